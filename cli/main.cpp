@@ -1,0 +1,196 @@
+// quillmere-cli: picture text from the command line, for scripts and terminals.
+
+#include <getopt.h>
+
+#include <cerrno>
+#include <charconv>
+#include <cstdio>
+#include <cstring>
+#include <iostream>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "FontConfig.h"
+#include "PictureText.h"
+
+namespace {
+
+constexpr const char* ProgramName = "quillmere-cli";
+
+constexpr const char* HelpText =
+    "Usage: quillmere-cli [OPTION]... [TEXT]\n"
+    "Draws TEXT in large letters made of text: every pixel of every character, drawn with a\n"
+    "system font, becomes one fill text. Without TEXT, each line of standard input is drawn\n"
+    "as its own block of lines.\n"
+    "\n"
+    "  -f, --font NAME     font face (default 宋体; an empty name means the default face)\n"
+    "  -s, --size POINTS   font size in points (default 18)\n"
+    "      --solid TEXT    fill text for inked pixels (default \"#\")\n"
+    "      --blank TEXT    fill text for blank pixels (default one blank)\n"
+    "  -v, --vertical      stack the characters one below the other (default side by side)\n"
+    "      --dpi N         screen resolution that turns points into pixels (default 96)\n"
+    "      --trim          drop the rows and columns without ink at the outer edges\n"
+    "      --list-fonts    list the font families, one a line, and exit\n"
+    "  -o FILE             write to FILE instead of standard output\n"
+    "      --verbose       tell on standard error which font file the face resolved to\n"
+    "  -h, --help          show this help and exit\n"
+    "      --version       show the version and exit\n";
+
+enum LongOnly { OptSolid = 1000, OptBlank, OptDpi, OptTrim, OptListFonts, OptVerbose, OptVersion };
+
+struct CliOptions {
+    quillmere::FontSpec Font{"宋体", 18, 96};
+    quillmere::FillTexts Fill{"#", " "};
+    bool Horizontal = true;
+    bool Trim = false;
+    bool ListFonts = false;
+    bool Verbose = false;
+    std::string OutPath;
+    std::optional<std::string> Text;
+};
+
+// A usage error: one line on standard error, exit status 2.
+[[noreturn]] void UsageError(const std::string& message) {
+    std::fprintf(stderr, "%s: %s (see '%s --help')\n", ProgramName, message.c_str(), ProgramName);
+    std::exit(2);
+}
+
+std::optional<long long> ParseWhole(std::string_view text) {
+    if (!text.empty() && text.front() == '+') text.remove_prefix(1);
+    long long value = 0;
+    auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (text.empty() || error != std::errc() || end != text.data() + text.size()) {
+        return std::nullopt;
+    }
+    return value;
+}
+
+long long WholeArgument(const char* option, const char* what, const char* text, long long low,
+                        long long high) {
+    const auto value = ParseWhole(text);
+    if (!value || *value < low || *value > high) {
+        UsageError(std::string(option) + " takes " + what + ", not '" + text + "'");
+    }
+    return *value;
+}
+
+CliOptions ParseArguments(int argc, char** argv) {
+    static const option longOptions[] = {
+        {"font", required_argument, nullptr, 'f'},
+        {"size", required_argument, nullptr, 's'},
+        {"solid", required_argument, nullptr, OptSolid},
+        {"blank", required_argument, nullptr, OptBlank},
+        {"vertical", no_argument, nullptr, 'v'},
+        {"dpi", required_argument, nullptr, OptDpi},
+        {"trim", no_argument, nullptr, OptTrim},
+        {"list-fonts", no_argument, nullptr, OptListFonts},
+        {"verbose", no_argument, nullptr, OptVerbose},
+        {"help", no_argument, nullptr, 'h'},
+        {"version", no_argument, nullptr, OptVersion},
+        {nullptr, 0, nullptr, 0},
+    };
+    CliOptions options;
+    opterr = 0;
+    int code = 0;
+    while ((code = getopt_long(argc, argv, ":f:s:vo:h", longOptions, nullptr)) != -1) {
+        switch (code) {
+            case 'f': options.Font.Name = optarg; break;
+            case 's':
+                options.Font.Points = static_cast<int32_t>(
+                    WholeArgument("--size", "a whole number of points", optarg, INT32_MIN, INT32_MAX));
+                break;
+            case OptSolid: options.Fill.SolidText = optarg; break;
+            case OptBlank: options.Fill.BlankText = optarg; break;
+            case 'v': options.Horizontal = false; break;
+            case OptDpi:
+                options.Font.Ppi = static_cast<int>(WholeArgument("--dpi", "a whole number from 1 to 100000", optarg, 1, 100000));
+                break;
+            case OptTrim: options.Trim = true; break;
+            case OptListFonts: options.ListFonts = true; break;
+            case 'o': options.OutPath = optarg; break;
+            case OptVerbose: options.Verbose = true; break;
+            case 'h': std::fputs(HelpText, stdout); std::exit(0);
+            case OptVersion: std::printf("%s %s\n", ProgramName, QUILLMERE_VERSION); std::exit(0);
+            case ':': UsageError(std::string("option '") + argv[optind - 1] + "' needs a value");
+            default: UsageError(std::string("unknown option '") + argv[optind - 1] + "'");
+        }
+    }
+    if (optind < argc) {
+        std::string text = argv[optind];
+        for (int i = optind + 1; i < argc; ++i) text.append(" ").append(argv[i]);
+        options.Text = std::move(text);
+    }
+    return options;
+}
+
+// Where the picture text goes; any failure to write ends the program with a message.
+class Output final {
+public:
+    explicit Output(const std::string& path) : FPath(path.empty() ? "standard output" : path) {
+        FFile = path.empty() ? stdout : std::fopen(path.c_str(), "wb");
+        if (FFile == nullptr) Fail();
+    }
+
+    void Write(const quillmere::TextLines& lines) {
+        for (const std::string& line : lines) {
+            if (std::fwrite(line.data(), 1, line.size(), FFile) != line.size() ||
+                std::fputc('\n', FFile) == EOF) {
+                Fail();
+            }
+        }
+    }
+
+    void Close() {
+        const bool failed = std::ferror(FFile) != 0;
+        if (std::fclose(FFile) != 0 || failed) Fail();
+    }
+
+private:
+    [[noreturn]] void Fail() const {
+        std::fprintf(stderr, "%s: cannot write to %s: %s\n", ProgramName, FPath.c_str(),
+                     std::strerror(errno));
+        std::exit(1);
+    }
+
+    std::string FPath;
+    std::FILE* FFile = nullptr;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    quillmere::EnsureFontConfig();
+    const CliOptions options = ParseArguments(argc, argv);
+
+    if (options.ListFonts) {
+        Output output(options.OutPath);
+        output.Write(quillmere::ListFontFamilies());
+        output.Close();
+        return 0;
+    }
+
+    quillmere::PictureTextEngine engine;
+    if (options.Verbose) {
+        const std::string file = engine.FontFileFor(options.Font.Name);
+        std::fprintf(stderr, "%s: face '%s' resolved to %s\n", ProgramName,
+                     options.Font.Name.c_str(), file.empty() ? "no font file" : file.c_str());
+    }
+
+    Output output(options.OutPath);
+    auto render = [&](std::string_view text) {
+        output.Write(engine.ComposeText(options.Horizontal, text, options.Font, options.Fill,
+                                        options.Trim));
+    };
+    if (options.Text) {
+        render(*options.Text);
+    } else {
+        std::string line;
+        while (std::getline(std::cin, line)) {
+            if (!line.empty() && line.back() == '\r') line.pop_back();
+            render(line);
+        }
+    }
+    output.Close();
+    return 0;
+}

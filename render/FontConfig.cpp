@@ -1,0 +1,169 @@
+#include "FontConfig.h"
+
+#include <algorithm>
+#include <mutex>
+
+#include <fontconfig/fontconfig.h>
+
+namespace quillmere {
+
+namespace {
+
+// Settings files written on Windows name the system's Chinese faces; these are the Debian faces
+// of the same style (Song/Ming, Hei, Kai). Later entries serve where the first is not installed.
+constexpr const char* AliasConfig = R"(<?xml version="1.0"?>
+<!DOCTYPE fontconfig SYSTEM "urn:fontconfig:fonts.dtd">
+<fontconfig>
+  <alias binding="strong"><family>宋体</family>
+    <prefer><family>AR PL UMing CN</family><family>AR PL SungtiL GB</family></prefer></alias>
+  <alias binding="strong"><family>SimSun</family>
+    <prefer><family>AR PL UMing CN</family><family>AR PL SungtiL GB</family></prefer></alias>
+  <alias binding="strong"><family>新宋体</family>
+    <prefer><family>AR PL UMing CN</family><family>AR PL SungtiL GB</family></prefer></alias>
+  <alias binding="strong"><family>NSimSun</family>
+    <prefer><family>AR PL UMing CN</family><family>AR PL SungtiL GB</family></prefer></alias>
+  <alias binding="strong"><family>仿宋</family>
+    <prefer><family>AR PL UMing CN</family><family>AR PL SungtiL GB</family></prefer></alias>
+  <alias binding="strong"><family>FangSong</family>
+    <prefer><family>AR PL UMing CN</family><family>AR PL SungtiL GB</family></prefer></alias>
+  <alias binding="strong"><family>黑体</family>
+    <prefer><family>WenQuanYi Zen Hei</family><family>Noto Sans CJK SC</family></prefer></alias>
+  <alias binding="strong"><family>SimHei</family>
+    <prefer><family>WenQuanYi Zen Hei</family><family>Noto Sans CJK SC</family></prefer></alias>
+  <alias binding="strong"><family>微软雅黑</family>
+    <prefer><family>WenQuanYi Zen Hei</family><family>Noto Sans CJK SC</family></prefer></alias>
+  <alias binding="strong"><family>Microsoft YaHei</family>
+    <prefer><family>WenQuanYi Zen Hei</family><family>Noto Sans CJK SC</family></prefer></alias>
+  <alias binding="strong"><family>楷体</family>
+    <prefer><family>AR PL UKai CN</family><family>AR PL UMing CN</family></prefer></alias>
+  <alias binding="strong"><family>KaiTi</family>
+    <prefer><family>AR PL UKai CN</family><family>AR PL UMing CN</family></prefer></alias>
+</fontconfig>
+)";
+
+struct PatternDeleter {
+    void operator()(FcPattern* pattern) const { FcPatternDestroy(pattern); }
+};
+using PatternPtr = std::unique_ptr<FcPattern, PatternDeleter>;
+
+bool GetBool(FcPattern* pattern, const char* object, bool fallback) {
+    FcBool value;
+    return FcPatternGetBool(pattern, object, 0, &value) == FcResultMatch ? value != FcFalse
+                                                                          : fallback;
+}
+
+// The pattern as the engine asks for it: the family (if any) and the GB2312 language,
+// with the configuration's substitutions applied.
+PatternPtr RequestPattern(const std::string& faceName) {
+    EnsureFontConfig();
+    PatternPtr pattern(FcPatternCreate());
+    if (!faceName.empty()) {
+        FcPatternAddString(pattern.get(), FC_FAMILY,
+                           reinterpret_cast<const FcChar8*>(faceName.c_str()));
+    }
+    FcPatternAddString(pattern.get(), FC_LANG, reinterpret_cast<const FcChar8*>("zh-cn"));
+    FcConfigSubstitute(nullptr, pattern.get(), FcMatchPattern);
+    FcDefaultSubstitute(pattern.get());
+    return pattern;
+}
+
+// A matched font with the render settings that the configuration has given it.
+FontFile ReadFontFile(FcPattern* pattern) {
+    FontFile result;
+    FcChar8* file = nullptr;
+    if (FcPatternGetString(pattern, FC_FILE, 0, &file) != FcResultMatch || file == nullptr) {
+        return result;
+    }
+    result.Path = reinterpret_cast<const char*>(file);
+    int index = 0;
+    if (FcPatternGetInteger(pattern, FC_INDEX, 0, &index) == FcResultMatch) result.Index = index;
+    FontRenderSettings& render = result.Render;
+    render.Antialias = GetBool(pattern, FC_ANTIALIAS, true);
+    render.Hinting = GetBool(pattern, FC_HINTING, true);
+    int hintStyle = FC_HINT_SLIGHT;
+    if (FcPatternGetInteger(pattern, FC_HINT_STYLE, 0, &hintStyle) == FcResultMatch) {
+        render.HintStyle = hintStyle;
+    } else {
+        render.HintStyle = FC_HINT_SLIGHT;
+    }
+    render.Autohint = GetBool(pattern, FC_AUTOHINT, false);
+    render.EmbeddedBitmap = GetBool(pattern, FC_EMBEDDED_BITMAP, true);
+    render.Color = GetBool(pattern, FC_COLOR, false);
+    return result;
+}
+
+}  // namespace
+
+void EnsureFontConfig() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        FcInit();
+        FcConfigParseAndLoadFromMemory(FcConfigGetCurrent(),
+                                       reinterpret_cast<const FcChar8*>(AliasConfig), FcFalse);
+    });
+}
+
+FontFile MatchFace(const std::string& faceName) {
+    PatternPtr request = RequestPattern(faceName);
+    FcResult result = FcResultNoMatch;
+    PatternPtr match(FcFontMatch(nullptr, request.get(), &result));
+    if (!match) return {};
+    return ReadFontFile(match.get());
+}
+
+struct FallbackFonts::Impl {
+    PatternPtr Request;
+    FcFontSet* Fonts = nullptr;
+};
+
+FallbackFonts::FallbackFonts(const std::string& faceName) : FImpl(std::make_unique<Impl>()) {
+    FImpl->Request = RequestPattern(faceName);
+    FcResult result = FcResultNoMatch;
+    FImpl->Fonts = FcFontSort(nullptr, FImpl->Request.get(), FcFalse, nullptr, &result);
+}
+
+FallbackFonts::~FallbackFonts() {
+    if (FImpl->Fonts != nullptr) FcFontSetDestroy(FImpl->Fonts);
+}
+
+std::vector<FontFile> FallbackFonts::FontsFor(char32_t character) const {
+    std::vector<FontFile> fonts;
+    if (FImpl->Fonts == nullptr) return fonts;
+    for (int i = 0; i < FImpl->Fonts->nfont; ++i) {
+        FcPattern* font = FImpl->Fonts->fonts[i];
+        FcCharSet* charset = nullptr;
+        if (FcPatternGetCharSet(font, FC_CHARSET, 0, &charset) != FcResultMatch) continue;
+        if (!FcCharSetHasChar(charset, character)) continue;
+        // A sorted font has not been through the per-font rules (hinting, smoothing) yet.
+        PatternPtr prepared(FcFontRenderPrepare(nullptr, FImpl->Request.get(), font));
+        if (!prepared) continue;
+        FontFile file = ReadFontFile(prepared.get());
+        if (!file.Path.empty()) fonts.push_back(std::move(file));
+    }
+    return fonts;
+}
+
+std::vector<std::string> ListFontFamilies() {
+    EnsureFontConfig();
+    PatternPtr pattern(FcPatternCreate());
+    FcObjectSet* objects = FcObjectSetBuild(FC_FAMILY, nullptr);
+    FcFontSet* fonts = FcFontList(nullptr, pattern.get(), objects);
+    FcObjectSetDestroy(objects);
+    std::vector<std::string> families;
+    if (fonts != nullptr) {
+        for (int i = 0; i < fonts->nfont; ++i) {
+            FcChar8* family = nullptr;
+            for (int n = 0; FcPatternGetString(fonts->fonts[i], FC_FAMILY, n, &family) ==
+                            FcResultMatch;
+                 ++n) {
+                families.emplace_back(reinterpret_cast<const char*>(family));
+            }
+        }
+        FcFontSetDestroy(fonts);
+    }
+    std::sort(families.begin(), families.end());
+    families.erase(std::unique(families.begin(), families.end()), families.end());
+    return families;
+}
+
+}  // namespace quillmere

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace quillmere {
+
+// Loads the program's own font aliases (the Windows Chinese face names mapped to the Debian CJK
+// faces of the same style) into fontconfig's current configuration. Runs once per process; call
+// it before anything else asks fontconfig, so that every later lookup sees the aliases.
+void EnsureFontConfig();
+
+// How fontconfig says a matched font is to be rasterised (the desktop's text-smoothing settings).
+struct FontRenderSettings {
+    bool Antialias = true;
+    bool Hinting = true;
+    int HintStyle = 1;  // FC_HINT_NONE .. FC_HINT_FULL
+    bool Autohint = false;
+    bool EmbeddedBitmap = true;
+    bool Color = false;
+};
+
+struct FontFile {
+    std::string Path;
+    int Index = 0;
+    FontRenderSettings Render;
+};
+
+// fontconfig's best match for a face name with the language zh-cn; an empty name asks for no
+// family. Path is empty when fontconfig knows no font at all.
+FontFile MatchFace(const std::string& faceName);
+
+// fontconfig's sorted fallback list for a face name, asked one character at a time.
+class FallbackFonts final {
+public:
+    explicit FallbackFonts(const std::string& faceName);
+    ~FallbackFonts();
+    FallbackFonts(const FallbackFonts&) = delete;
+    FallbackFonts& operator=(const FallbackFonts&) = delete;
+
+    // The fonts that claim the character, best first.
+    std::vector<FontFile> FontsFor(char32_t character) const;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> FImpl;
+};
+
+// Every font family fontconfig knows, sorted, each once.
+std::vector<std::string> ListFontFamilies();
+
+}  // namespace quillmere

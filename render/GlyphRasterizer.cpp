@@ -1,0 +1,228 @@
+#include "GlyphRasterizer.h"
+
+#include <cmath>
+
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include FT_BITMAP_H
+#include FT_TRUETYPE_TABLES_H
+#include <fontconfig/fontconfig.h>
+
+#include "FontConfig.h"
+
+namespace quillmere {
+
+namespace {
+
+// FreeType takes pixel sizes up to 0xFFFF; past that no block fits the bound anyway.
+constexpr int64_t MaxEmPixels = 0xFFFF;
+
+FT_Int32 LoadFlags(const FontRenderSettings& render) {
+    FT_Int32 flags = FT_LOAD_DEFAULT;
+    if (!render.Hinting || render.HintStyle == FC_HINT_NONE) {
+        flags |= FT_LOAD_NO_HINTING;
+    } else if (!render.Antialias) {
+        flags |= FT_LOAD_TARGET_MONO;
+    } else if (render.HintStyle == FC_HINT_SLIGHT) {
+        flags |= FT_LOAD_TARGET_LIGHT;
+    } else {
+        flags |= FT_LOAD_TARGET_NORMAL;
+    }
+    if (render.Autohint) flags |= FT_LOAD_FORCE_AUTOHINT;
+    if (!render.EmbeddedBitmap) flags |= FT_LOAD_NO_BITMAP;
+    if (render.Color) flags |= FT_LOAD_COLOR;
+    return flags;
+}
+
+int RoundScaled(int64_t units, int64_t em, int64_t unitsPerEm) {
+    return static_cast<int>(std::llround(static_cast<double>(units) * em / unitsPerEm));
+}
+
+const unsigned char* BitmapRow(const FT_Bitmap& bitmap, unsigned row) {
+    if (bitmap.pitch >= 0) return bitmap.buffer + static_cast<size_t>(row) * bitmap.pitch;
+    return bitmap.buffer + static_cast<size_t>(bitmap.rows - 1 - row) * -bitmap.pitch;
+}
+
+bool CoversPixel(const FT_Bitmap& bitmap, const unsigned char* row, unsigned column) {
+    switch (bitmap.pixel_mode) {
+        case FT_PIXEL_MODE_MONO:
+            return (row[column >> 3] & (0x80 >> (column & 7))) != 0;
+        case FT_PIXEL_MODE_BGRA:
+            return row[column * 4 + 3] != 0;
+        default:  // one byte a pixel, converted to gray beforehand where needed
+            return row[column] != 0;
+    }
+}
+
+}  // namespace
+
+struct GlyphRasterizer::Face {
+    FT_Face Handle = nullptr;
+    FontRenderSettings Render;
+    std::string Path;
+    int Em = 0;  // the size the face is set to
+    int Ascent = 0;
+    int Descent = 0;
+
+    ~Face() {
+        if (Handle != nullptr) FT_Done_Face(Handle);
+    }
+};
+
+int64_t EmPixels(int32_t points, int ppi) {
+    if (points <= 0 || ppi <= 0) return 0;
+    return std::llround(static_cast<double>(points) * ppi / 72.0);
+}
+
+GlyphRasterizer::GlyphRasterizer() {
+    EnsureFontConfig();
+    FT_Library library = nullptr;
+    if (FT_Init_FreeType(&library) == 0) FLibrary = library;
+}
+
+GlyphRasterizer::~GlyphRasterizer() {
+    FFaces.clear();
+    if (FLibrary != nullptr) FT_Done_FreeType(static_cast<FT_Library>(FLibrary));
+}
+
+GlyphRasterizer::Face* GlyphRasterizer::OpenFace(const std::string& path, int index,
+                                                 const FontRenderSettings& render) {
+    auto key = std::make_pair(path, index);
+    auto found = FFaces.find(key);
+    if (found != FFaces.end()) return found->second.get();
+    auto face = std::make_unique<Face>();
+    face->Render = render;
+    face->Path = path;
+    if (FLibrary == nullptr ||
+        FT_New_Face(static_cast<FT_Library>(FLibrary), path.c_str(), index, &face->Handle) != 0) {
+        face->Handle = nullptr;
+    }
+    Face* result = face->Handle != nullptr ? face.get() : nullptr;
+    FFaces.emplace(key, std::move(face));
+    return result;
+}
+
+GlyphRasterizer::Face* GlyphRasterizer::PrimaryFace(const std::string& faceName) {
+    auto found = FPrimary.find(faceName);
+    if (found != FPrimary.end()) return found->second;
+    FontFile file = MatchFace(faceName);
+    Face* face = file.Path.empty() ? nullptr : OpenFace(file.Path, file.Index, file.Render);
+    FPrimary.emplace(faceName, face);
+    return face;
+}
+
+std::string GlyphRasterizer::FontFileFor(const std::string& faceName) {
+    Face* face = PrimaryFace(faceName);
+    return face != nullptr ? face->Path : std::string();
+}
+
+bool GlyphRasterizer::SetSize(Face& face, int em) {
+    if (face.Em == em) return true;
+    FT_Face handle = face.Handle;
+    if (FT_IS_SCALABLE(handle)) {
+        if (FT_Set_Pixel_Sizes(handle, 0, static_cast<FT_UInt>(em)) != 0) return false;
+    } else {
+        // A bitmap-only face: the strike nearest the wanted size.
+        if (handle->num_fixed_sizes <= 0) return false;
+        int best = 0;
+        for (int i = 1; i < handle->num_fixed_sizes; ++i) {
+            if (std::abs(handle->available_sizes[i].y_ppem / 64 - em) <
+                std::abs(handle->available_sizes[best].y_ppem / 64 - em)) {
+                best = i;
+            }
+        }
+        if (FT_Select_Size(handle, best) != 0) return false;
+    }
+    // Line height as Windows measures it: the OS/2 win metrics, where the face has them.
+    const auto* os2 = static_cast<const TT_OS2*>(FT_Get_Sfnt_Table(handle, FT_SFNT_OS2));
+    if (FT_IS_SCALABLE(handle) && os2 != nullptr && os2->version != 0xFFFF &&
+        handle->units_per_EM > 0 && os2->usWinAscent + os2->usWinDescent > 0) {
+        face.Ascent = RoundScaled(os2->usWinAscent, em, handle->units_per_EM);
+        face.Descent = RoundScaled(os2->usWinDescent, em, handle->units_per_EM);
+    } else {
+        face.Ascent = static_cast<int>((handle->size->metrics.ascender + 32) >> 6);
+        face.Descent = static_cast<int>((-handle->size->metrics.descender + 32) >> 6);
+    }
+    face.Em = em;
+    return true;
+}
+
+GlyphRasterizer::Face* GlyphRasterizer::FallbackFaceFor(char32_t character,
+                                                        const std::string& faceName, int em) {
+    auto& fallback = FFallbacks[faceName];
+    if (!fallback) fallback = std::make_unique<FallbackFonts>(faceName);
+    for (const FontFile& file : fallback->FontsFor(character)) {
+        Face* face = OpenFace(file.Path, file.Index, file.Render);
+        if (face != nullptr && FT_Get_Char_Index(face->Handle, character) != 0 &&
+            SetSize(*face, em)) {
+            return face;
+        }
+    }
+    return nullptr;
+}
+
+GlyphMask GlyphRasterizer::Rasterize(char32_t character, const std::string& faceName,
+                                     int64_t emPixels) {
+    if (emPixels <= 0 || emPixels > MaxEmPixels) return {};
+    const int em = static_cast<int>(emPixels);
+    Face* primary = PrimaryFace(faceName);
+    if (primary == nullptr || !SetSize(*primary, em)) return {};
+
+    Face* drawn = primary;
+    FT_UInt glyphIndex = FT_Get_Char_Index(primary->Handle, character);
+    if (glyphIndex == 0) {
+        if (Face* fallback = FallbackFaceFor(character, faceName, em)) {
+            drawn = fallback;
+            glyphIndex = FT_Get_Char_Index(fallback->Handle, character);
+        }
+    }
+    // Where no face has the character, glyph 0 draws the face's own missing-glyph box.
+    FT_Face handle = drawn->Handle;
+    if (FT_Load_Glyph(handle, glyphIndex, LoadFlags(drawn->Render)) != 0) return {};
+    FT_GlyphSlot slot = handle->glyph;
+
+    const int64_t width = std::max<int64_t>(0, (slot->advance.x + 32) >> 6);
+    const int64_t height = static_cast<int64_t>(primary->Ascent) + primary->Descent;
+    if (height <= 0 || width * height > MaxBlockPixels) return {};
+
+    if (slot->format != FT_GLYPH_FORMAT_BITMAP) {
+        const FT_Render_Mode mode =
+            drawn->Render.Antialias ? FT_RENDER_MODE_NORMAL : FT_RENDER_MODE_MONO;
+        if (FT_Render_Glyph(slot, mode) != 0) return {};
+    }
+
+    GlyphMask mask;
+    mask.Width = static_cast<int>(width);
+    mask.Height = static_cast<int>(height);
+    mask.Ink.assign(static_cast<size_t>(width * height), 0);
+
+    const FT_Bitmap* bitmap = &slot->bitmap;
+    FT_Bitmap converted;
+    FT_Bitmap_Init(&converted);
+    const bool native = bitmap->pixel_mode == FT_PIXEL_MODE_MONO ||
+                        bitmap->pixel_mode == FT_PIXEL_MODE_GRAY ||
+                        bitmap->pixel_mode == FT_PIXEL_MODE_BGRA;
+    if (!native) {
+        if (FT_Bitmap_Convert(static_cast<FT_Library>(FLibrary), bitmap, &converted, 1) != 0) {
+            return {};
+        }
+        bitmap = &converted;
+    }
+    const int top = primary->Ascent - slot->bitmap_top;
+    const int left = slot->bitmap_left;
+    for (unsigned r = 0; r < bitmap->rows; ++r) {
+        const int y = top + static_cast<int>(r);
+        if (y < 0 || y >= mask.Height) continue;
+        const unsigned char* row = BitmapRow(*bitmap, r);
+        uint8_t* out = mask.Ink.data() + static_cast<size_t>(y) * mask.Width;
+        for (unsigned c = 0; c < bitmap->width; ++c) {
+            const int x = left + static_cast<int>(c);
+            if (x < 0 || x >= mask.Width) continue;
+            if (CoversPixel(*bitmap, row, c)) out[x] = 1;
+        }
+    }
+    FT_Bitmap_Done(static_cast<FT_Library>(FLibrary), &converted);
+    return mask;
+}
+
+}  // namespace quillmere

@@ -1,0 +1,233 @@
+#include "PictureText.h"
+
+#include <algorithm>
+#include <map>
+#include <unordered_map>
+#include <utility>
+
+#include "Utf8.h"
+
+namespace quillmere {
+
+namespace {
+
+constexpr std::string_view Separator = "  ";
+
+// Drawn cells are kept up to this many bytes; past it the cache starts over.
+constexpr size_t CacheBudgetBytes = 32u << 20;
+
+// A glyph block in fill texts: the rows stored back to back, each optionally led by a prefix.
+class FilledBlock final {
+public:
+    FilledBlock(const GlyphMask& mask, const FillTexts& fill, std::string_view prefix) {
+        const size_t perRow = prefix.size() +
+                              static_cast<size_t>(mask.Width) *
+                                  std::max(fill.SolidText.size(), fill.BlankText.size());
+        FData.reserve(perRow * mask.Height);
+        FRowStart.reserve(mask.Height + 1);
+        for (int y = 0; y < mask.Height; ++y) {
+            FRowStart.push_back(FData.size());
+            FData.append(prefix);
+            const uint8_t* ink = mask.Ink.data() + static_cast<size_t>(y) * mask.Width;
+            for (int x = 0; x < mask.Width; ++x) {
+                FData.append(ink[x] ? fill.SolidText : fill.BlankText);
+            }
+        }
+        FRowStart.push_back(FData.size());
+    }
+
+    size_t Rows() const { return FRowStart.size() - 1; }
+    std::string_view Row(size_t j) const {
+        return std::string_view(FData).substr(FRowStart[j], FRowStart[j + 1] - FRowStart[j]);
+    }
+
+private:
+    std::string FData;
+    std::vector<size_t> FRowStart;
+};
+
+// Side by side: line j is, for every block that has a row j, the separator and that row.
+// Stacked: every row of every block, in order. A block without rows contributes nothing.
+TextLines Compose(bool horizontal, const std::vector<FilledBlock>& blocks,
+                  const std::vector<uint32_t>& sequence) {
+    TextLines lines;
+    if (!horizontal) {
+        size_t total = 0;
+        for (uint32_t index : sequence) total += blocks[index].Rows();
+        lines.reserve(total);
+        for (uint32_t index : sequence) {
+            const FilledBlock& block = blocks[index];
+            for (size_t j = 0; j < block.Rows(); ++j) lines.emplace_back(block.Row(j));
+        }
+        return lines;
+    }
+    std::vector<size_t> uses(blocks.size(), 0);
+    for (uint32_t index : sequence) ++uses[index];
+    size_t rows = 0;
+    for (size_t b = 0; b < blocks.size(); ++b) {
+        if (uses[b] != 0) rows = std::max(rows, blocks[b].Rows());
+    }
+    std::vector<size_t> lengths(rows, 0);
+    for (size_t b = 0; b < blocks.size(); ++b) {
+        for (size_t j = 0; uses[b] != 0 && j < blocks[b].Rows(); ++j) {
+            lengths[j] += uses[b] * blocks[b].Row(j).size();
+        }
+    }
+    std::vector<const FilledBlock*> order;
+    order.reserve(sequence.size());
+    for (uint32_t index : sequence) order.push_back(&blocks[index]);
+    lines.resize(rows);
+    for (size_t j = 0; j < rows; ++j) {
+        std::string& line = lines[j];
+        line.reserve(lengths[j]);
+        for (const FilledBlock* block : order) {
+            if (j < block->Rows()) line.append(block->Row(j));
+        }
+    }
+    return lines;
+}
+
+GlyphMask Crop(const GlyphMask& mask, int x0, int x1, int y0, int y1) {
+    GlyphMask result;
+    x1 = std::min(x1, mask.Width);
+    y1 = std::min(y1, mask.Height);
+    if (x1 <= x0 || y1 <= y0) {
+        // Rows may survive with no column left: they stay as empty rows.
+        result.Height = std::max(0, y1 - y0);
+        return result;
+    }
+    result.Width = x1 - x0;
+    result.Height = y1 - y0;
+    result.Ink.reserve(static_cast<size_t>(result.Width) * result.Height);
+    for (int y = y0; y < y1; ++y) {
+        const auto* row = mask.Ink.data() + static_cast<size_t>(y) * mask.Width;
+        result.Ink.insert(result.Ink.end(), row + x0, row + x1);
+    }
+    return result;
+}
+
+// The cells of every character in order, cut to the ink's bounding box over the whole result.
+// Side by side the cells stand in one row of pixel columns; stacked, in one column of pixel rows.
+std::vector<GlyphMask> TrimCells(bool horizontal, const std::vector<const GlyphMask*>& cells) {
+    int minX = INT32_MAX, maxX = -1, minY = INT32_MAX, maxY = -1;
+    int64_t offset = 0;
+    for (const GlyphMask* cell : cells) {
+        if (cell->Height == 0) continue;
+        for (int y = 0; y < cell->Height; ++y) {
+            for (int x = 0; x < cell->Width; ++x) {
+                if (!cell->IsInk(x, y)) continue;
+                const int64_t gx = horizontal ? offset + x : x;
+                const int64_t gy = horizontal ? y : offset + y;
+                minX = static_cast<int>(std::min<int64_t>(minX, gx));
+                maxX = static_cast<int>(std::max<int64_t>(maxX, gx));
+                minY = static_cast<int>(std::min<int64_t>(minY, gy));
+                maxY = static_cast<int>(std::max<int64_t>(maxY, gy));
+            }
+        }
+        offset += horizontal ? cell->Width : cell->Height;
+    }
+    std::vector<GlyphMask> trimmed;
+    if (maxX < 0) return trimmed;  // no ink anywhere: nothing is left
+    offset = 0;
+    for (const GlyphMask* cell : cells) {
+        if (cell->Height == 0) continue;
+        const int64_t start = offset;
+        offset += horizontal ? cell->Width : cell->Height;
+        if (horizontal) {
+            const int64_t x0 = std::max<int64_t>(minX, start);
+            const int64_t x1 = std::min<int64_t>(maxX + 1, offset);
+            if (x1 <= x0) continue;
+            trimmed.push_back(Crop(*cell, static_cast<int>(x0 - start),
+                                   static_cast<int>(x1 - start), minY, maxY + 1));
+        } else {
+            const int64_t y0 = std::max<int64_t>(minY, start);
+            const int64_t y1 = std::min<int64_t>(maxY + 1, offset);
+            if (y1 <= y0) continue;
+            trimmed.push_back(Crop(*cell, minX, maxX + 1, static_cast<int>(y0 - start),
+                                   static_cast<int>(y1 - start)));
+        }
+    }
+    return trimmed;
+}
+
+}  // namespace
+
+struct PictureTextEngine::Cache {
+    std::map<std::pair<std::string, int64_t>, std::unordered_map<char32_t, GlyphMask>> Masks;
+    size_t Bytes = 0;
+};
+
+PictureTextEngine::PictureTextEngine() : FCache(std::make_unique<Cache>()) {}
+
+PictureTextEngine::~PictureTextEngine() = default;
+
+std::string PictureTextEngine::FontFileFor(const std::string& faceName) {
+    return FRasterizer.FontFileFor(faceName);
+}
+
+const GlyphMask& PictureTextEngine::CachedMask(char32_t character, const FontSpec& font) {
+    const int64_t em = EmPixels(font.Points, font.Ppi);
+    auto key = std::make_pair(font.Name, em);
+    auto sized = FCache->Masks.find(key);
+    if (sized != FCache->Masks.end()) {
+        auto found = sized->second.find(character);
+        if (found != sized->second.end()) return found->second;
+    }
+    GlyphMask mask = FRasterizer.Rasterize(character, font.Name, em);
+    const size_t bytes = mask.Ink.size() + sizeof(GlyphMask) + 32;
+    if (FCache->Bytes + bytes > CacheBudgetBytes) {
+        FCache->Masks.clear();
+        FCache->Bytes = 0;
+    }
+    FCache->Bytes += bytes;
+    return FCache->Masks[key].insert_or_assign(character, std::move(mask)).first->second;
+}
+
+TextLines PictureTextEngine::RenderGlyph(char32_t character, const FontSpec& font,
+                                         const FillTexts& fill) {
+    const FilledBlock block(CachedMask(character, font), fill, {});
+    TextLines rows;
+    rows.reserve(block.Rows());
+    for (size_t j = 0; j < block.Rows(); ++j) rows.emplace_back(block.Row(j));
+    return rows;
+}
+
+TextLines PictureTextEngine::ComposeText(bool horizontal, std::string_view text,
+                                         const FontSpec& font, const FillTexts& fill, bool trim) {
+    const std::u32string characters = DecodeUtf8(text);
+    const std::string_view prefix = horizontal ? Separator : std::string_view();
+    std::vector<FilledBlock> blocks;
+    std::vector<uint32_t> sequence;
+    sequence.reserve(characters.size());
+
+    if (!trim) {
+        // Each distinct character is drawn and filled once, however often it occurs.
+        std::unordered_map<char32_t, uint32_t> indexOf;
+        for (char32_t character : characters) {
+            auto [entry, added] = indexOf.try_emplace(character, blocks.size());
+            if (added) blocks.emplace_back(CachedMask(character, font), fill, prefix);
+            sequence.push_back(entry->second);
+        }
+        return Compose(horizontal, blocks, sequence);
+    }
+
+    std::unordered_map<char32_t, GlyphMask> distinct;
+    for (char32_t character : characters) {
+        if (!distinct.count(character)) distinct.emplace(character, CachedMask(character, font));
+    }
+    std::vector<const GlyphMask*> cells;
+    cells.reserve(characters.size());
+    for (char32_t character : characters) cells.push_back(&distinct.at(character));
+    for (const GlyphMask& cell : TrimCells(horizontal, cells)) {
+        sequence.push_back(static_cast<uint32_t>(blocks.size()));
+        blocks.emplace_back(cell, fill, prefix);
+    }
+    TextLines lines = Compose(horizontal, blocks, sequence);
+    // The first separator of every line stood left of the first inked column.
+    if (horizontal) {
+        for (std::string& line : lines) line.erase(0, Separator.size());
+    }
+    return lines;
+}
+
+}  // namespace quillmere

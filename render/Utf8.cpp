@@ -1,0 +1,75 @@
+#include "Utf8.h"
+
+#include <algorithm>
+
+namespace quillmere {
+
+namespace {
+
+constexpr char32_t Replacement = 0xFFFD;
+
+bool IsContinuation(unsigned char byte) { return (byte & 0xC0) == 0x80; }
+
+}  // namespace
+
+std::u32string DecodeUtf8(std::string_view text) {
+    std::u32string result;
+    result.reserve(text.size());
+    size_t i = 0;
+    const size_t n = text.size();
+    while (i < n) {
+        const auto lead = static_cast<unsigned char>(text[i]);
+        if (lead < 0x80) {
+            result.push_back(lead);
+            ++i;
+            continue;
+        }
+        int length = 0;
+        char32_t codePoint = 0;
+        char32_t minimum = 0;
+        if ((lead & 0xE0) == 0xC0) {
+            length = 2, codePoint = lead & 0x1F, minimum = 0x80;
+        } else if ((lead & 0xF0) == 0xE0) {
+            length = 3, codePoint = lead & 0x0F, minimum = 0x800;
+        } else if ((lead & 0xF8) == 0xF0) {
+            length = 4, codePoint = lead & 0x07, minimum = 0x10000;
+        }
+        int taken = 1;
+        bool valid = length > 0;
+        for (; valid && taken < length; ++taken) {
+            if (i + taken >= n || !IsContinuation(static_cast<unsigned char>(text[i + taken]))) {
+                valid = false;
+                break;
+            }
+            codePoint = (codePoint << 6) | (static_cast<unsigned char>(text[i + taken]) & 0x3F);
+        }
+        // Overlong forms, surrogates and values past U+10FFFF are not characters.
+        if (valid && (codePoint < minimum || codePoint > 0x10FFFF ||
+                      (codePoint >= 0xD800 && codePoint <= 0xDFFF))) {
+            valid = false;
+        }
+        result.push_back(valid ? codePoint : Replacement);
+        i += valid ? length : std::max(taken, 1);
+    }
+    return result;
+}
+
+void AppendUtf8(std::string& out, char32_t c) {
+    if (c < 0x80) {
+        out.push_back(static_cast<char>(c));
+    } else if (c < 0x800) {
+        out.push_back(static_cast<char>(0xC0 | (c >> 6)));
+        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    } else if (c < 0x10000) {
+        out.push_back(static_cast<char>(0xE0 | (c >> 12)));
+        out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    } else {
+        out.push_back(static_cast<char>(0xF0 | (c >> 18)));
+        out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    }
+}
+
+}  // namespace quillmere
