@@ -1,0 +1,179 @@
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct RunResult {
+    int Status = -1;
+    std::string Out;
+    std::string Err;
+};
+
+std::string ReadFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+class CliTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        FDir = fs::temp_directory_path() /
+               ("quillmere-cli-test-" + std::to_string(getpid()) + "-" +
+                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::create_directories(FDir);
+        setenv("FONTCONFIG_FILE", QUILLMERE_TEST_FONTS_CONF, 1);
+    }
+    void TearDown() override { fs::remove_all(FDir); }
+
+    // Runs the tool with the arguments and the given standard input.
+    RunResult Run(std::vector<std::string> args, const std::string& input = "") {
+        const fs::path in = FDir / "stdin", out = FDir / "stdout", err = FDir / "stderr";
+        std::ofstream(in, std::ios::binary) << input;
+        const pid_t child = fork();
+        if (child == 0) {
+            const int inFd = open(in.c_str(), O_RDONLY);
+            const int outFd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            const int errFd = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            dup2(inFd, 0), dup2(outFd, 1), dup2(errFd, 2);
+            std::vector<char*> argv{const_cast<char*>(QUILLMERE_CLI)};
+            for (std::string& arg : args) argv.push_back(arg.data());
+            argv.push_back(nullptr);
+            execv(QUILLMERE_CLI, argv.data());
+            _exit(127);
+        }
+        int status = 0;
+        waitpid(child, &status, 0);
+        return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadFile(out), ReadFile(err)};
+    }
+
+    fs::path FDir;
+};
+
+const std::vector<std::string> Grid = {"--font", "Quillmere Grid", "--size", "10", "--dpi", "72",
+                                       "--blank", "."};
+
+std::vector<std::string> GridArgs(std::initializer_list<std::string> more) {
+    std::vector<std::string> args = Grid;
+    args.insert(args.end(), more);
+    return args;
+}
+
+std::string Times(size_t count, const std::string& line) {
+    std::string text;
+    for (size_t i = 0; i < count; ++i) text += line + "\n";
+    return text;
+}
+
+TEST_F(CliTest, DrawsTheTextArgumentSideBySide) {
+    const RunResult result = Run(GridArgs({"BC"}));
+    EXPECT_EQ(result.Status, 0) << result.Err;
+    EXPECT_EQ(result.Out, "  #..  ...\n" + Times(8, "  ...  ...") + "  ...  ..#\n");
+    EXPECT_EQ(result.Err, "");
+}
+
+TEST_F(CliTest, EachInputLineIsItsOwnBlock) {
+    const RunResult result = Run(GridArgs({"--vertical", "--solid", "@"}), "B\r\nC\n");
+    EXPECT_EQ(result.Status, 0) << result.Err;
+    EXPECT_EQ(result.Out, "@..\n" + Times(9, "...") + Times(9, "...") + "..@\n");
+}
+
+TEST_F(CliTest, InputLinesSideBySideFollowOneAnother) {
+    const RunResult result = Run(GridArgs({}), "B\nB");
+    const std::string block = "  #..\n" + Times(9, "  ...");
+    EXPECT_EQ(result.Out, block + block);
+}
+
+TEST_F(CliTest, TrimDropsTheBlankEdges) {
+    EXPECT_EQ(Run(GridArgs({"--trim", " D "})).Out, "##\n##\n");
+    EXPECT_EQ(Run(GridArgs({"D"})).Out.size(), 10u * 7);  // untrimmed: "  " and 4 pixels a row
+}
+
+TEST_F(CliTest, WritesToAFile) {
+    const fs::path target = FDir / "out.txt";
+    const RunResult result = Run(GridArgs({"-o", target.string(), "D"}));
+    EXPECT_EQ(result.Status, 0);
+    EXPECT_EQ(result.Out, "");
+    EXPECT_EQ(ReadFile(target), Times(3, "  ....") + Times(2, "  .##.") + Times(5, "  ...."));
+}
+
+TEST_F(CliTest, AnUnwritableOutputFails) {
+    for (const std::string& target : {(FDir / "missing" / "out.txt").string(), FDir.string()}) {
+        const RunResult result = Run(GridArgs({"-o", target, "D"}));
+        EXPECT_NE(result.Status, 0);
+        EXPECT_NE(result.Err.find("cannot write to " + target), std::string::npos) << result.Err;
+    }
+    if (fs::exists("/dev/full")) {
+        const RunResult full = Run(GridArgs({"-o", "/dev/full", "D"}));
+        EXPECT_NE(full.Status, 0);
+        EXPECT_NE(full.Err.find("cannot write"), std::string::npos) << full.Err;
+    }
+}
+
+struct BadArguments {
+    std::vector<std::string> Args;
+    std::string Mentions;
+};
+
+class CliBadArgumentsTest : public CliTest, public ::testing::WithParamInterface<BadArguments> {};
+
+TEST_P(CliBadArgumentsTest, ExitTwoWithOneLine) {
+    const RunResult result = Run(GetParam().Args);
+    EXPECT_EQ(result.Status, 2);
+    EXPECT_EQ(result.Out, "");
+    EXPECT_EQ(std::count(result.Err.begin(), result.Err.end(), '\n'), 1) << result.Err;
+    EXPECT_EQ(result.Err.rfind("quillmere-cli: ", 0), 0u) << result.Err;
+    EXPECT_NE(result.Err.find(GetParam().Mentions), std::string::npos) << result.Err;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CliBadArgumentsTest,
+    ::testing::Values(BadArguments{{"--bogus", "x"}, "--bogus"},
+                      BadArguments{{"-q", "x"}, "-q"},
+                      BadArguments{{"--size", "abc", "x"}, "abc"},
+                      BadArguments{{"-s", "1.5", "x"}, "1.5"},
+                      BadArguments{{"--size", "99999999999", "x"}, "99999999999"},
+                      BadArguments{{"--dpi", "0", "x"}, "--dpi"},
+                      BadArguments{{"x", "--size"}, "--size"},
+                      BadArguments{{"x", "-o"}, "-o"},
+                      BadArguments{{"--font"}, "--font"}));
+
+TEST_F(CliTest, SizesWithoutAPictureGiveNoOutput) {
+    for (const std::string& size : {"0", "-5", "2147483647"}) {
+        const RunResult result = Run({"--font", "Quillmere Grid", "--size", size, "AB"});
+        EXPECT_EQ(result.Status, 0) << size;
+        EXPECT_EQ(result.Out, "") << size;
+    }
+}
+
+TEST_F(CliTest, ListsFontsAndTellsTheResolvedFile) {
+    const RunResult list = Run({"--list-fonts"});
+    EXPECT_EQ(list.Status, 0);
+    EXPECT_NE(list.Out.find("\nQuillmere Grid\n"), std::string::npos);
+    const RunResult verbose = Run(GridArgs({"--verbose", "B"}));
+    EXPECT_NE(verbose.Err.find("QuillmereGrid.ttf"), std::string::npos) << verbose.Err;
+}
+
+TEST_F(CliTest, HelpAndVersion) {
+    const RunResult help = Run({"--help"});
+    EXPECT_EQ(help.Status, 0);
+    EXPECT_NE(help.Out.find("--trim"), std::string::npos);
+    const RunResult version = Run({"--version"});
+    EXPECT_EQ(version.Status, 0);
+    EXPECT_EQ(version.Out.rfind("quillmere-cli ", 0), 0u);
+}
+
+}  // namespace

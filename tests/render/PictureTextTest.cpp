@@ -1,0 +1,235 @@
+#include "PictureText.h"
+
+#include <filesystem>
+#include <fontconfig/fontconfig.h>
+#include <gtest/gtest.h>
+
+#include "FontConfig.h"
+
+namespace quillmere {
+namespace {
+
+// The test font: 1000 units a em, 800 above and 200 below the baseline (see make_grid_font.py).
+// At 10 points and 72 pixels per inch the em is 10 pixels: one pixel is 100 font units.
+const FontSpec Grid{"Quillmere Grid", 10, 72};
+const FillTexts Marks{"#", "."};
+
+class GridFontTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        EnsureFontConfig();
+        ASSERT_TRUE(FcConfigAppFontAddFile(
+            FcConfigGetCurrent(),
+            reinterpret_cast<const FcChar8*>(QUILLMERE_TEST_DATA "/QuillmereGrid.ttf")));
+    }
+
+    PictureTextEngine FEngine;
+};
+
+TextLines Repeat(const std::string& line, size_t count) { return TextLines(count, line); }
+
+TextLines WithRow(TextLines block, const std::map<size_t, std::string>& rows) {
+    for (const auto& [index, row] : rows) block[index] = row;
+    return block;
+}
+
+struct GlyphCase {
+    const char* Name;
+    char32_t Character;
+    TextLines Expected;
+};
+
+class GlyphBlockTest : public GridFontTest, public ::testing::WithParamInterface<GlyphCase> {};
+
+TEST_P(GlyphBlockTest, IsLineHeightByAdvanceWithInkWhereTheGlyphCovers) {
+    EXPECT_EQ(FEngine.RenderGlyph(GetParam().Character, Grid, Marks), GetParam().Expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Grid, GlyphBlockTest,
+    ::testing::Values(
+        GlyphCase{"FullCell", U'A', Repeat("######", 10)},
+        GlyphCase{"TopLeftPixel", U'B', WithRow(Repeat("...", 10), {{0, "#.."}})},
+        GlyphCase{"BottomRightPixel", U'C', WithRow(Repeat("...", 10), {{9, "..#"}})},
+        GlyphCase{"InnerSquareKeepsItsMargins", U'D',
+                  WithRow(Repeat("....", 10), {{3, ".##."}, {4, ".##."}})},
+        GlyphCase{"SpaceIsAllBlank", U' ', Repeat("....", 10)},
+        GlyphCase{"InkOutsideTheCellIsCut", U'E', Repeat("#####", 10)},
+        GlyphCase{"ZeroWidthGivesEmptyRows", U'\u0300', Repeat("", 10)},
+        GlyphCase{"IdeographRow", U'\u4E00',
+                  WithRow(Repeat("..........", 10), {{4, "##########"}})},
+        GlyphCase{"BeyondTheBasicPlane", U'\U0001F600', Repeat("#.", 10)},
+        // No installed face has this character: the face's own missing-glyph box.
+        GlyphCase{"MissingEverywhereDrawsTheBox", U'\U0010FFFD', Repeat("#####", 10)}),
+    [](const auto& info) { return std::string(info.param.Name); });
+
+struct SizeCase {
+    int32_t Points;
+    int Ppi;
+    size_t Rows;
+    size_t Width;
+};
+
+class GlyphSizeTest : public GridFontTest, public ::testing::WithParamInterface<SizeCase> {};
+
+// Points become pixels through the PPI; the rows come from the Windows metrics (800 + 200),
+// not from the face's hhea metrics (900 + 300), and the width is the rounded advance.
+TEST_P(GlyphSizeTest, FollowsPointsAndPpi) {
+    const auto& param = GetParam();
+    EXPECT_EQ(FEngine.RenderGlyph(U'A', {Grid.Name, param.Points, param.Ppi}, Marks),
+              Repeat(std::string(param.Width, '#'), param.Rows));
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, GlyphSizeTest,
+                         ::testing::Values(SizeCase{10, 72, 10, 6}, SizeCase{18, 96, 24, 14},
+                                           SizeCase{15, 96, 20, 12}, SizeCase{20, 36, 10, 6},
+                                           SizeCase{7, 96, 9, 5}));
+
+TEST_F(GridFontTest, SizesWithoutAPictureGiveNothing) {
+    for (int32_t points : {0, -5, INT32_MIN, INT32_MAX}) {
+        SCOPED_TRACE(points);
+        EXPECT_TRUE(FEngine.RenderGlyph(U'A', {Grid.Name, points, 96}, Marks).empty());
+        EXPECT_TRUE(FEngine.ComposeText(true, "AB", {Grid.Name, points, 96}, Marks).empty());
+    }
+}
+
+struct ComposeCase {
+    const char* Name;
+    bool Horizontal;
+    std::string Text;
+    FillTexts Fill;
+    TextLines Expected;
+};
+
+class ComposeTest : public GridFontTest, public ::testing::WithParamInterface<ComposeCase> {};
+
+TEST_P(ComposeTest, JoinsBlocks) {
+    const auto& param = GetParam();
+    EXPECT_EQ(FEngine.ComposeText(param.Horizontal, param.Text, Grid, param.Fill),
+              param.Expected);
+}
+
+TextLines Lines(std::initializer_list<std::pair<size_t, std::string>> runs) {
+    TextLines lines;
+    for (const auto& [count, line] : runs) lines.insert(lines.end(), count, line);
+    return lines;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Arrangements, ComposeTest,
+    ::testing::Values(
+        ComposeCase{"EmptyText", true, "", Marks, {}},
+        ComposeCase{"EmptyTextStacked", false, "", Marks, {}},
+        ComposeCase{"OneCharacterSideBySide", true, "B", Marks,
+                    Lines({{1, "  #.."}, {9, "  ..."}})},
+        ComposeCase{"SeparatorBeforeEveryBlock", true, "BC", Marks,
+                    Lines({{1, "  #..  ..."}, {8, "  ...  ..."}, {1, "  ...  ..#"}})},
+        ComposeCase{"StackedHasNoSeparators", false, "BC", Marks,
+                    Lines({{1, "#.."}, {18, "..."}, {1, "..#"}})},
+        ComposeCase{"SpaceBetween", true, "B B", Marks,
+                    Lines({{1, "  #..  ....  #.."}, {9, "  ...  ....  ..."}})},
+        ComposeCase{"FillTextsOfSeveralCharactersAreWhole", true, "B", {"顶顶", "。"},
+                    Lines({{1, "  顶顶。。"}, {9, "  。。。"}})},
+        ComposeCase{"EmptyFillTextsLeaveTheSeparators", true, "AB\u4E00", {"", ""},
+                    Lines({{10, "      "}})},
+        ComposeCase{"EmptyFillTextsStacked", false, "AB", {"", ""}, Lines({{20, ""}})},
+        ComposeCase{"ZeroWidthKeepsItsSeparator", true, "B\u0300", Marks,
+                    Lines({{1, "  #..  "}, {9, "  ...  "}})},
+        ComposeCase{"SurrogatePairIsOneCharacter", true, "\U0001F600", Marks,
+                    Lines({{10, "  #."}})}),
+    [](const auto& info) { return std::string(info.param.Name); });
+
+TEST_F(GridFontTest, ABlockTooLargeToDrawContributesNothing) {
+    // At an em of 5000 pixels "B" is 1500 × 5000 pixels, under the bound, with its inked
+    // square 500 pixels a side; the ideograph is 5000 × 5000, over the bound, so it leaves no
+    // rows and no separator.
+    const FontSpec huge{Grid.Name, 5000, 72};
+    const TextLines lines = FEngine.ComposeText(true, "B\u4E00B", huge, {"#", "."});
+    ASSERT_EQ(lines.size(), 5000u);
+    const std::string top = "  " + std::string(500, '#') + std::string(1000, '.');
+    const std::string blank = "  " + std::string(1500, '.');
+    EXPECT_TRUE(lines[0] == top + top) << "first row differs";
+    EXPECT_TRUE(lines[4999] == blank + blank) << "last row differs";
+    EXPECT_TRUE(FEngine.ComposeText(false, "\u4E00", huge, Marks).empty());
+}
+
+TEST_F(GridFontTest, SameCharacterGivesTheSameBlockEveryTime) {
+    const TextLines first = FEngine.RenderGlyph(U'D', Grid, Marks);
+    // Fill the cell cache well past its budget so that it starts over in between.
+    for (int points = 100; points < 400; points += 20) {
+        FEngine.ComposeText(true, "A\u4E00", {Grid.Name, points, 72}, Marks);
+    }
+    EXPECT_EQ(FEngine.RenderGlyph(U'D', Grid, Marks), first);
+    PictureTextEngine other;
+    EXPECT_EQ(other.RenderGlyph(U'D', Grid, Marks), first);
+    EXPECT_EQ(FEngine.ComposeText(true, "DD", Grid, Marks),
+              FEngine.ComposeText(true, "DD", Grid, Marks));
+}
+
+TEST_F(GridFontTest, MissingGlyphComesFromAFallbackFaceOnTheSameLines) {
+    const TextLines block = FEngine.RenderGlyph(U'x', Grid, Marks);
+    ASSERT_EQ(block.size(), 10u);  // the prototype font's line height
+    ASSERT_FALSE(block[0].empty());
+    EXPECT_NE(block, Repeat("#####", 10)) << "drew the missing-glyph box";
+    size_t ink = 0;
+    for (const std::string& row : block) ink += std::count(row.begin(), row.end(), '#');
+    EXPECT_GT(ink, 0u);
+}
+
+TEST_F(GridFontTest, EmptyFaceNameUsesTheDefaultFace) {
+    EXPECT_FALSE(FEngine.FontFileFor("").empty());
+    const TextLines block = FEngine.RenderGlyph(U'H', {"", 18, 96}, Marks);
+    ASSERT_FALSE(block.empty());
+    EXPECT_NE(block.front().find_first_of("#."), std::string::npos);
+}
+
+struct TrimCase {
+    const char* Name;
+    bool Horizontal;
+    std::string Text;
+    TextLines Expected;
+};
+
+class TrimTest : public GridFontTest, public ::testing::WithParamInterface<TrimCase> {};
+
+TEST_P(TrimTest, DropsBlankOuterRowsAndColumns) {
+    const auto& param = GetParam();
+    EXPECT_EQ(FEngine.ComposeText(param.Horizontal, param.Text, Grid, Marks, true),
+              param.Expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Edges, TrimTest,
+    ::testing::Values(
+        TrimCase{"InnerSquare", true, "D", {"##", "##"}},
+        TrimCase{"OuterBlanksGoInnerStay", true, " D D ", {"##.  ....  .##", "##.  ....  .##"}},
+        TrimCase{"CornersSpanTheWholeCell", true, "BC",
+                 Lines({{1, "#..  ..."}, {8, "...  ..."}, {1, "...  ..#"}})},
+        TrimCase{"StackedKeepsTheGapBetween", false, "DD",
+                 Lines({{2, "##"}, {8, ".."}, {2, "##"}})},
+        TrimCase{"NoInkLeavesNothing", true, "  ", {}},
+        TrimCase{"NoInkStacked", false, " ", {}}),
+    [](const auto& info) { return std::string(info.param.Name); });
+
+TEST(InstalledFonts, WindowsChineseFaceNamesResolveToMatchingStyles) {
+    struct Alias {
+        const char* Name;
+        const char* FileEnding;
+    };
+    int checked = 0;
+    for (const Alias alias : {Alias{"宋体", "uming.ttc"}, Alias{"SimSun", "uming.ttc"},
+                              Alias{"黑体", "wqy-zenhei.ttc"}, Alias{"微软雅黑", "wqy-zenhei.ttc"}}) {
+        if (!std::filesystem::exists(std::string("/usr/share/fonts/truetype/") +
+                                     (alias.FileEnding[0] == 'u' ? "arphic/" : "wqy/") +
+                                     alias.FileEnding)) {
+            continue;
+        }
+        ++checked;
+        const std::string file = MatchFace(alias.Name).Path;
+        EXPECT_TRUE(file.ends_with(alias.FileEnding)) << alias.Name << " -> " << file;
+    }
+    if (checked == 0) GTEST_SKIP() << "neither fonts-arphic-uming nor fonts-wqy-zenhei is installed";
+}
+
+}  // namespace
+}  // namespace quillmere
