@@ -133,6 +133,15 @@ public:
     }
 
     void Write(const quillmere::TextLines& lines) {
+        if (lines.Empty()) return;
+        const std::string_view text = lines.Text();
+        if (std::fwrite(text.data(), 1, text.size(), FFile) != text.size() ||
+            std::fputc('\n', FFile) == EOF) {
+            Fail();
+        }
+    }
+
+    void Write(const std::vector<std::string>& lines) {
         for (const std::string& line : lines) {
             if (std::fwrite(line.data(), 1, line.size(), FFile) != line.size() ||
                 std::fputc('\n', FFile) == EOF) {

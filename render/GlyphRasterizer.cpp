@@ -17,7 +17,9 @@ namespace {
 // FreeType takes pixel sizes up to 0xFFFF; past that no block fits the bound anyway.
 constexpr int64_t MaxEmPixels = 0xFFFF;
 
-FT_Int32 LoadFlags(const FontRenderSettings& render) {
+}  // namespace
+
+int32_t FreeTypeLoadFlags(const FontRenderSettings& render) {
     FT_Int32 flags = FT_LOAD_DEFAULT;
     if (!render.Hinting || render.HintStyle == FC_HINT_NONE) {
         flags |= FT_LOAD_NO_HINTING;
@@ -33,6 +35,8 @@ FT_Int32 LoadFlags(const FontRenderSettings& render) {
     if (render.Color) flags |= FT_LOAD_COLOR;
     return flags;
 }
+
+namespace {
 
 int RoundScaled(int64_t units, int64_t em, int64_t unitsPerEm) {
     return static_cast<int>(std::llround(static_cast<double>(units) * em / unitsPerEm));
@@ -178,7 +182,7 @@ GlyphMask GlyphRasterizer::Rasterize(char32_t character, const std::string& face
     }
     // Where no face has the character, glyph 0 draws the face's own missing-glyph box.
     FT_Face handle = drawn->Handle;
-    if (FT_Load_Glyph(handle, glyphIndex, LoadFlags(drawn->Render)) != 0) return {};
+    if (FT_Load_Glyph(handle, glyphIndex, FreeTypeLoadFlags(drawn->Render)) != 0) return {};
     FT_GlyphSlot slot = handle->glyph;
 
     const int64_t width = std::max<int64_t>(0, (slot->advance.x + 32) >> 6);

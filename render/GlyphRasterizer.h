@@ -29,6 +29,9 @@ inline constexpr int64_t MaxBlockPixels = 16'000'000;
 // the nearest pixel; zero or less where no glyph can be drawn.
 int64_t EmPixels(int32_t points, int ppi);
 
+// FreeType's load flags for a font that fontconfig gave these settings.
+int32_t FreeTypeLoadFlags(const FontRenderSettings& render);
+
 // Draws single characters with FreeType in the faces fontconfig picks. Each instance has its own
 // FreeType library and faces; one instance must not be used from two threads at once.
 class GlyphRasterizer final {

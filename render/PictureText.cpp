@@ -1,6 +1,7 @@
 #include "PictureText.h"
 
 #include <algorithm>
+#include <cstring>
 #include <map>
 #include <unordered_map>
 #include <utility>
@@ -37,51 +38,62 @@ public:
     }
 
     size_t Rows() const { return FRowStart.size() - 1; }
+    // Rows from the given one on lose their prefix.
+    void DropPrefixFrom(size_t row, size_t bytes) { FDropFrom = row, FDropped = bytes; }
     std::string_view Row(size_t j) const {
-        return std::string_view(FData).substr(FRowStart[j], FRowStart[j + 1] - FRowStart[j]);
+        const size_t dropped = j >= FDropFrom ? FDropped : 0;
+        return std::string_view(FData).substr(FRowStart[j] + dropped,
+                                              FRowStart[j + 1] - FRowStart[j] - dropped);
     }
 
 private:
     std::string FData;
     std::vector<size_t> FRowStart;
+    size_t FDropFrom = 0;
+    size_t FDropped = 0;
 };
 
 // Side by side: line j is, for every block that has a row j, the separator and that row.
 // Stacked: every row of every block, in order. A block without rows contributes nothing.
 TextLines Compose(bool horizontal, const std::vector<FilledBlock>& blocks,
                   const std::vector<uint32_t>& sequence) {
-    TextLines lines;
-    if (!horizontal) {
-        size_t total = 0;
-        for (uint32_t index : sequence) total += blocks[index].Rows();
-        lines.reserve(total);
-        for (uint32_t index : sequence) {
-            const FilledBlock& block = blocks[index];
-            for (size_t j = 0; j < block.Rows(); ++j) lines.emplace_back(block.Row(j));
-        }
-        return lines;
-    }
-    std::vector<size_t> uses(blocks.size(), 0);
-    for (uint32_t index : sequence) ++uses[index];
-    size_t rows = 0;
-    for (size_t b = 0; b < blocks.size(); ++b) {
-        if (uses[b] != 0) rows = std::max(rows, blocks[b].Rows());
-    }
-    std::vector<size_t> lengths(rows, 0);
-    for (size_t b = 0; b < blocks.size(); ++b) {
-        for (size_t j = 0; uses[b] != 0 && j < blocks[b].Rows(); ++j) {
-            lengths[j] += uses[b] * blocks[b].Row(j).size();
-        }
-    }
     std::vector<const FilledBlock*> order;
     order.reserve(sequence.size());
     for (uint32_t index : sequence) order.push_back(&blocks[index]);
-    lines.resize(rows);
-    for (size_t j = 0; j < rows; ++j) {
-        std::string& line = lines[j];
-        line.reserve(lengths[j]);
+
+    std::vector<size_t> lengths;
+    if (!horizontal) {
         for (const FilledBlock* block : order) {
-            if (j < block->Rows()) line.append(block->Row(j));
+            for (size_t j = 0; j < block->Rows(); ++j) lengths.push_back(block->Row(j).size());
+        }
+        TextLines lines = TextLines::WithLineLengths(lengths);
+        size_t line = 0;
+        for (const FilledBlock* block : order) {
+            for (size_t j = 0; j < block->Rows(); ++j, ++line) {
+                const std::string_view row = block->Row(j);
+                std::memcpy(lines.MutableLine(line), row.data(), row.size());
+            }
+        }
+        return lines;
+    }
+
+    std::vector<size_t> uses(blocks.size(), 0);
+    for (uint32_t index : sequence) ++uses[index];
+    for (size_t b = 0; b < blocks.size(); ++b) {
+        if (uses[b] == 0) continue;
+        if (lengths.size() < blocks[b].Rows()) lengths.resize(blocks[b].Rows(), 0);
+        for (size_t j = 0; j < blocks[b].Rows(); ++j) {
+            lengths[j] += uses[b] * blocks[b].Row(j).size();
+        }
+    }
+    TextLines lines = TextLines::WithLineLengths(lengths);
+    for (size_t j = 0; j < lengths.size(); ++j) {
+        char* out = lines.MutableLine(j);
+        for (const FilledBlock* block : order) {
+            if (j >= block->Rows()) continue;
+            const std::string_view row = block->Row(j);
+            std::memcpy(out, row.data(), row.size());
+            out += row.size();
         }
     }
     return lines;
@@ -185,11 +197,9 @@ const GlyphMask& PictureTextEngine::CachedMask(char32_t character, const FontSpe
 
 TextLines PictureTextEngine::RenderGlyph(char32_t character, const FontSpec& font,
                                          const FillTexts& fill) {
-    const FilledBlock block(CachedMask(character, font), fill, {});
-    TextLines rows;
-    rows.reserve(block.Rows());
-    for (size_t j = 0; j < block.Rows(); ++j) rows.emplace_back(block.Row(j));
-    return rows;
+    std::vector<FilledBlock> blocks;
+    blocks.emplace_back(CachedMask(character, font), fill, std::string_view());
+    return Compose(false, blocks, {0});
 }
 
 TextLines PictureTextEngine::ComposeText(bool horizontal, std::string_view text,
@@ -222,12 +232,14 @@ TextLines PictureTextEngine::ComposeText(bool horizontal, std::string_view text,
         sequence.push_back(static_cast<uint32_t>(blocks.size()));
         blocks.emplace_back(cell, fill, prefix);
     }
-    TextLines lines = Compose(horizontal, blocks, sequence);
-    // The first separator of every line stood left of the first inked column.
-    if (horizontal) {
-        for (std::string& line : lines) line.erase(0, Separator.size());
+    // Side by side, the first separator of every line stood left of the first inked column.
+    size_t linesStarted = 0;
+    for (FilledBlock& block : blocks) {
+        if (!horizontal || block.Rows() <= linesStarted) continue;
+        block.DropPrefixFrom(linesStarted, Separator.size());
+        linesStarted = block.Rows();
     }
-    return lines;
+    return Compose(horizontal, blocks, sequence);
 }
 
 }  // namespace quillmere

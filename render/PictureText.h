@@ -7,11 +7,9 @@
 #include <vector>
 
 #include "GlyphRasterizer.h"
+#include "TextLines.h"
 
 namespace quillmere {
-
-// The picture text: one entry a line, UTF-8.
-using TextLines = std::vector<std::string>;
 
 // The prototype font: a face name (empty for fontconfig's default face), a size in points, and
 // the screen's pixels per inch that turn points into pixels.

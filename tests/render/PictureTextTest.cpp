@@ -26,9 +26,11 @@ protected:
     PictureTextEngine FEngine;
 };
 
-TextLines Repeat(const std::string& line, size_t count) { return TextLines(count, line); }
+using Lines = std::vector<std::string>;
 
-TextLines WithRow(TextLines block, const std::map<size_t, std::string>& rows) {
+Lines Repeat(const std::string& line, size_t count) { return Lines(count, line); }
+
+Lines WithRow(Lines block, const std::map<size_t, std::string>& rows) {
     for (const auto& [index, row] : rows) block[index] = row;
     return block;
 }
@@ -36,13 +38,13 @@ TextLines WithRow(TextLines block, const std::map<size_t, std::string>& rows) {
 struct GlyphCase {
     const char* Name;
     char32_t Character;
-    TextLines Expected;
+    Lines Expected;
 };
 
 class GlyphBlockTest : public GridFontTest, public ::testing::WithParamInterface<GlyphCase> {};
 
 TEST_P(GlyphBlockTest, IsLineHeightByAdvanceWithInkWhereTheGlyphCovers) {
-    EXPECT_EQ(FEngine.RenderGlyph(GetParam().Character, Grid, Marks), GetParam().Expected);
+    EXPECT_EQ(FEngine.RenderGlyph(GetParam().Character, Grid, Marks).ToVector(), GetParam().Expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -76,7 +78,7 @@ class GlyphSizeTest : public GridFontTest, public ::testing::WithParamInterface<
 // not from the face's hhea metrics (900 + 300), and the width is the rounded advance.
 TEST_P(GlyphSizeTest, FollowsPointsAndPpi) {
     const auto& param = GetParam();
-    EXPECT_EQ(FEngine.RenderGlyph(U'A', {Grid.Name, param.Points, param.Ppi}, Marks),
+    EXPECT_EQ(FEngine.RenderGlyph(U'A', {Grid.Name, param.Points, param.Ppi}, Marks).ToVector(),
               Repeat(std::string(param.Width, '#'), param.Rows));
 }
 
@@ -88,8 +90,8 @@ INSTANTIATE_TEST_SUITE_P(Sizes, GlyphSizeTest,
 TEST_F(GridFontTest, SizesWithoutAPictureGiveNothing) {
     for (int32_t points : {0, -5, INT32_MIN, INT32_MAX}) {
         SCOPED_TRACE(points);
-        EXPECT_TRUE(FEngine.RenderGlyph(U'A', {Grid.Name, points, 96}, Marks).empty());
-        EXPECT_TRUE(FEngine.ComposeText(true, "AB", {Grid.Name, points, 96}, Marks).empty());
+        EXPECT_TRUE(FEngine.RenderGlyph(U'A', {Grid.Name, points, 96}, Marks).Empty());
+        EXPECT_TRUE(FEngine.ComposeText(true, "AB", {Grid.Name, points, 96}, Marks).Empty());
     }
 }
 
@@ -98,19 +100,19 @@ struct ComposeCase {
     bool Horizontal;
     std::string Text;
     FillTexts Fill;
-    TextLines Expected;
+    Lines Expected;
 };
 
 class ComposeTest : public GridFontTest, public ::testing::WithParamInterface<ComposeCase> {};
 
 TEST_P(ComposeTest, JoinsBlocks) {
     const auto& param = GetParam();
-    EXPECT_EQ(FEngine.ComposeText(param.Horizontal, param.Text, Grid, param.Fill),
+    EXPECT_EQ(FEngine.ComposeText(param.Horizontal, param.Text, Grid, param.Fill).ToVector(),
               param.Expected);
 }
 
-TextLines Lines(std::initializer_list<std::pair<size_t, std::string>> runs) {
-    TextLines lines;
+Lines Runs(std::initializer_list<std::pair<size_t, std::string>> runs) {
+    Lines lines;
     for (const auto& [count, line] : runs) lines.insert(lines.end(), count, line);
     return lines;
 }
@@ -121,22 +123,22 @@ INSTANTIATE_TEST_SUITE_P(
         ComposeCase{"EmptyText", true, "", Marks, {}},
         ComposeCase{"EmptyTextStacked", false, "", Marks, {}},
         ComposeCase{"OneCharacterSideBySide", true, "B", Marks,
-                    Lines({{1, "  #.."}, {9, "  ..."}})},
+                    Runs({{1, "  #.."}, {9, "  ..."}})},
         ComposeCase{"SeparatorBeforeEveryBlock", true, "BC", Marks,
-                    Lines({{1, "  #..  ..."}, {8, "  ...  ..."}, {1, "  ...  ..#"}})},
+                    Runs({{1, "  #..  ..."}, {8, "  ...  ..."}, {1, "  ...  ..#"}})},
         ComposeCase{"StackedHasNoSeparators", false, "BC", Marks,
-                    Lines({{1, "#.."}, {18, "..."}, {1, "..#"}})},
+                    Runs({{1, "#.."}, {18, "..."}, {1, "..#"}})},
         ComposeCase{"SpaceBetween", true, "B B", Marks,
-                    Lines({{1, "  #..  ....  #.."}, {9, "  ...  ....  ..."}})},
+                    Runs({{1, "  #..  ....  #.."}, {9, "  ...  ....  ..."}})},
         ComposeCase{"FillTextsOfSeveralCharactersAreWhole", true, "B", {"顶顶", "。"},
-                    Lines({{1, "  顶顶。。"}, {9, "  。。。"}})},
+                    Runs({{1, "  顶顶。。"}, {9, "  。。。"}})},
         ComposeCase{"EmptyFillTextsLeaveTheSeparators", true, "AB\u4E00", {"", ""},
-                    Lines({{10, "      "}})},
-        ComposeCase{"EmptyFillTextsStacked", false, "AB", {"", ""}, Lines({{20, ""}})},
+                    Runs({{10, "      "}})},
+        ComposeCase{"EmptyFillTextsStacked", false, "AB", {"", ""}, Runs({{20, ""}})},
         ComposeCase{"ZeroWidthKeepsItsSeparator", true, "B\u0300", Marks,
-                    Lines({{1, "  #..  "}, {9, "  ...  "}})},
+                    Runs({{1, "  #..  "}, {9, "  ...  "}})},
         ComposeCase{"SurrogatePairIsOneCharacter", true, "\U0001F600", Marks,
-                    Lines({{10, "  #."}})}),
+                    Runs({{10, "  #."}})}),
     [](const auto& info) { return std::string(info.param.Name); });
 
 TEST_F(GridFontTest, ABlockTooLargeToDrawContributesNothing) {
@@ -144,30 +146,30 @@ TEST_F(GridFontTest, ABlockTooLargeToDrawContributesNothing) {
     // square 500 pixels a side; the ideograph is 5000 × 5000, over the bound, so it leaves no
     // rows and no separator.
     const FontSpec huge{Grid.Name, 5000, 72};
-    const TextLines lines = FEngine.ComposeText(true, "B\u4E00B", huge, {"#", "."});
+    const Lines lines = FEngine.ComposeText(true, "B\u4E00B", huge, {"#", "."}).ToVector();
     ASSERT_EQ(lines.size(), 5000u);
     const std::string top = "  " + std::string(500, '#') + std::string(1000, '.');
     const std::string blank = "  " + std::string(1500, '.');
     EXPECT_TRUE(lines[0] == top + top) << "first row differs";
     EXPECT_TRUE(lines[4999] == blank + blank) << "last row differs";
-    EXPECT_TRUE(FEngine.ComposeText(false, "\u4E00", huge, Marks).empty());
+    EXPECT_TRUE(FEngine.ComposeText(false, "\u4E00", huge, Marks).Empty());
 }
 
 TEST_F(GridFontTest, SameCharacterGivesTheSameBlockEveryTime) {
-    const TextLines first = FEngine.RenderGlyph(U'D', Grid, Marks);
+    const Lines first = FEngine.RenderGlyph(U'D', Grid, Marks).ToVector();
     // Fill the cell cache well past its budget so that it starts over in between.
     for (int points = 100; points < 400; points += 20) {
         FEngine.ComposeText(true, "A\u4E00", {Grid.Name, points, 72}, Marks);
     }
-    EXPECT_EQ(FEngine.RenderGlyph(U'D', Grid, Marks), first);
+    EXPECT_EQ(FEngine.RenderGlyph(U'D', Grid, Marks).ToVector(), first);
     PictureTextEngine other;
-    EXPECT_EQ(other.RenderGlyph(U'D', Grid, Marks), first);
-    EXPECT_EQ(FEngine.ComposeText(true, "DD", Grid, Marks),
-              FEngine.ComposeText(true, "DD", Grid, Marks));
+    EXPECT_EQ(other.RenderGlyph(U'D', Grid, Marks).ToVector(), first);
+    EXPECT_EQ(FEngine.ComposeText(true, "DD", Grid, Marks).Text(),
+              FEngine.ComposeText(true, "DD", Grid, Marks).Text());
 }
 
 TEST_F(GridFontTest, MissingGlyphComesFromAFallbackFaceOnTheSameLines) {
-    const TextLines block = FEngine.RenderGlyph(U'x', Grid, Marks);
+    const Lines block = FEngine.RenderGlyph(U'x', Grid, Marks).ToVector();
     ASSERT_EQ(block.size(), 10u);  // the prototype font's line height
     ASSERT_FALSE(block[0].empty());
     EXPECT_NE(block, Repeat("#####", 10)) << "drew the missing-glyph box";
@@ -178,7 +180,7 @@ TEST_F(GridFontTest, MissingGlyphComesFromAFallbackFaceOnTheSameLines) {
 
 TEST_F(GridFontTest, EmptyFaceNameUsesTheDefaultFace) {
     EXPECT_FALSE(FEngine.FontFileFor("").empty());
-    const TextLines block = FEngine.RenderGlyph(U'H', {"", 18, 96}, Marks);
+    const Lines block = FEngine.RenderGlyph(U'H', {"", 18, 96}, Marks).ToVector();
     ASSERT_FALSE(block.empty());
     EXPECT_NE(block.front().find_first_of("#."), std::string::npos);
 }
@@ -187,14 +189,14 @@ struct TrimCase {
     const char* Name;
     bool Horizontal;
     std::string Text;
-    TextLines Expected;
+    Lines Expected;
 };
 
 class TrimTest : public GridFontTest, public ::testing::WithParamInterface<TrimCase> {};
 
 TEST_P(TrimTest, DropsBlankOuterRowsAndColumns) {
     const auto& param = GetParam();
-    EXPECT_EQ(FEngine.ComposeText(param.Horizontal, param.Text, Grid, Marks, true),
+    EXPECT_EQ(FEngine.ComposeText(param.Horizontal, param.Text, Grid, Marks, true).ToVector(),
               param.Expected);
 }
 
@@ -204,9 +206,9 @@ INSTANTIATE_TEST_SUITE_P(
         TrimCase{"InnerSquare", true, "D", {"##", "##"}},
         TrimCase{"OuterBlanksGoInnerStay", true, " D D ", {"##.  ....  .##", "##.  ....  .##"}},
         TrimCase{"CornersSpanTheWholeCell", true, "BC",
-                 Lines({{1, "#..  ..."}, {8, "...  ..."}, {1, "...  ..#"}})},
+                 Runs({{1, "#..  ..."}, {8, "...  ..."}, {1, "...  ..#"}})},
         TrimCase{"StackedKeepsTheGapBetween", false, "DD",
-                 Lines({{2, "##"}, {8, ".."}, {2, "##"}})},
+                 Runs({{2, "##"}, {8, ".."}, {2, "##"}})},
         TrimCase{"NoInkLeavesNothing", true, "  ", {}},
         TrimCase{"NoInkStacked", false, " ", {}}),
     [](const auto& info) { return std::string(info.param.Name); });

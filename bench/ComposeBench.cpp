@@ -1,0 +1,127 @@
+// Speed of the picture-text engine, each figure beside a baseline measured in the same binary:
+// composing from drawn cells against memcpy of the same bytes, and drawing distinct glyphs
+// against a bare FreeType loop that loads and renders them with the same flags.
+
+#include <benchmark/benchmark.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include <ft2build.h>
+#include FT_FREETYPE_H
+
+#include "FontConfig.h"
+#include "PictureText.h"
+#include "Utf8.h"
+
+namespace {
+
+using namespace quillmere;
+
+// Common Chinese text: a few hundred distinct characters, repeated to the wanted length.
+std::string CommonChineseText(size_t characters) {
+    static const std::u32string Source =
+        U"的一是在不了有和人这中大为上个国我以要他时来用们生到作地于出就分对成会可主发年动同工也能下过"
+        U"子说产种面而方后多定行学法所民得经十三之进着等部度家电力里如水化高自二理起小物现实加量都两体"
+        U"制机当使点从业本去把性好应开它合还因由其些然前外天政四日那社义事平形相全表间样与关各重新线内"
+        U"数正心反你明看原又么利比或但质气第向道命此变条只没结解问意建月公无系军很情者最立代想已通并提"
+        U"直题党程展五果料象员革位入常文总次品式活设及管特件长求老头基资边流路级少图山统接知较将组见计"
+        U"别她手角期根论运农指几九区强放决西被干做必战先回则任取据处队南给色光门即保治北造百规热领七海"
+        U"口东导器压志世金增争济阶油思术极交受联什认六共权收证改清己美再采转更单风切打白教速花带安场身"
+        U"车例真务具万每目至达走积示议声报斗完类八离华名确才科张信马节话米整空元况今集温传土许步群广石"
+        U"记需段研界拉林律叫且究观越织装影算低持音众书布复容儿须际商非验连断深难近矿千周委素技备半办青"
+        U"省列习响约支般史感劳便团往酸历市克何除消构府称太准精值号率族维划选标写存候毛亲快效斯院查江型"
+        U"眼王按格养易置派层片始却专状育厂京识适属圆包火住调满县局照参红细引听该铁价严";
+    std::string text;
+    for (size_t i = 0; i < characters; ++i) AppendUtf8(text, Source[i % Source.size()]);
+    return text;
+}
+
+std::string DistinctIdeographs(size_t count) {
+    std::string text;
+    for (size_t i = 0; i < count; ++i) AppendUtf8(text, U'\u4E00' + static_cast<char32_t>(i));
+    return text;
+}
+
+const FontSpec Song{"宋体", 18, 96};
+
+size_t OutputBytes(const TextLines& lines) { return lines.Text().size(); }
+
+void BM_ComposeWarm(benchmark::State& state) {
+    const std::string text = CommonChineseText(10'000);
+    PictureTextEngine engine;
+    const FillTexts fill{"顶", "。"};
+    size_t bytes = OutputBytes(engine.ComposeText(true, text, Song, fill));
+    for (auto _ : state) {
+        TextLines lines = engine.ComposeText(true, text, Song, fill);
+        benchmark::DoNotOptimize(lines.Text().data());
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes));
+    state.counters["output_bytes"] = static_cast<double>(bytes);
+}
+BENCHMARK(BM_ComposeWarm)->Unit(benchmark::kMillisecond);
+
+// The same byte count as BM_ComposeWarm's output, copied into a fresh buffer.
+void BM_MemcpyOfComposeOutput(benchmark::State& state) {
+    PictureTextEngine engine;
+    const size_t bytes =
+        OutputBytes(engine.ComposeText(true, CommonChineseText(10'000), Song, {"顶", "。"}));
+    const std::vector<char> source(bytes, 'x');
+    for (auto _ : state) {
+        std::string target;
+        target.resize(bytes);  // a fresh buffer, as the composed lines are
+        std::memcpy(target.data(), source.data(), bytes);
+        benchmark::DoNotOptimize(target.data());
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes));
+}
+BENCHMARK(BM_MemcpyOfComposeOutput)->Unit(benchmark::kMillisecond);
+
+constexpr size_t ColdGlyphs = 3000;
+
+void BM_ComposeCold(benchmark::State& state) {
+    const std::string text = DistinctIdeographs(ColdGlyphs);
+    for (auto _ : state) {
+        PictureTextEngine engine;  // nothing drawn yet
+        TextLines lines = engine.ComposeText(true, text, Song, {"#", " "});
+        benchmark::DoNotOptimize(lines.Text().data());
+    }
+    state.counters["glyphs_per_second"] =
+        benchmark::Counter(static_cast<double>(state.iterations() * ColdGlyphs),
+                           benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_ComposeCold)->Unit(benchmark::kMillisecond);
+
+// Opens the face 宋体 resolves to and loads and renders the same glyphs with the same flags.
+void BM_BareFreeTypeLoop(benchmark::State& state) {
+    const FontFile font = MatchFace(Song.Name);
+    const int32_t flags = FreeTypeLoadFlags(font.Render);
+    const FT_Render_Mode mode = font.Render.Antialias ? FT_RENDER_MODE_NORMAL : FT_RENDER_MODE_MONO;
+    const int em = static_cast<int>(EmPixels(Song.Points, Song.Ppi));
+    for (auto _ : state) {
+        FT_Library library;
+        FT_Face face;
+        FT_Init_FreeType(&library);
+        FT_New_Face(library, font.Path.c_str(), font.Index, &face);
+        FT_Set_Pixel_Sizes(face, 0, em);
+        for (size_t i = 0; i < ColdGlyphs; ++i) {
+            const FT_UInt index = FT_Get_Char_Index(face, U'\u4E00' + static_cast<char32_t>(i));
+            if (FT_Load_Glyph(face, index, flags) == 0 &&
+                face->glyph->format != FT_GLYPH_FORMAT_BITMAP) {
+                FT_Render_Glyph(face->glyph, mode);
+            }
+            benchmark::DoNotOptimize(face->glyph->bitmap.buffer);
+        }
+        FT_Done_Face(face);
+        FT_Done_FreeType(library);
+    }
+    state.counters["glyphs_per_second"] =
+        benchmark::Counter(static_cast<double>(state.iterations() * ColdGlyphs),
+                           benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_BareFreeTypeLoop)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,52 @@
+#!/usr/bin/env bash
+# Sets up a Debian 12 machine for Quillmere (only the packages that are missing), builds it, and
+# then starts the program ("run") or runs every test ("test").
+set -euo pipefail
+
+cd "$(dirname "$0")/.."
+mode=${1:-run}
+build_dir=${QUILLMERE_BUILD_DIR:-build}
+
+packages=(
+    cmake ninja-build g++ pkg-config
+    libfreetype-dev libfontconfig-dev qt6-base-dev qt6-qpa-plugins libgl-dev
+    libcurl4-openssl-dev libgtest-dev libbenchmark-dev libcpp-httplib-dev
+    fonts-arphic-uming fonts-wqy-zenhei fonts-dejavu-core fp-utils
+)
+
+install_missing() {
+    local missing=()
+    for package in "${packages[@]}"; do
+        dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed' ||
+            missing+=("$package")
+    done
+    [ ${#missing[@]} -eq 0 ] && return 0
+    echo "Installing: ${missing[*]}"
+    local sudo=()
+    [ "$(id -u)" -eq 0 ] || sudo=(sudo)
+    "${sudo[@]}" apt-get update -qq
+    DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends \
+        "${missing[@]}"
+}
+
+build() {
+    cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+    cmake --build "$build_dir"
+}
+
+case "$mode" in
+    run)
+        install_missing
+        build
+        "$build_dir/bin/quillmere-cli" "你好, Quillmere"
+        ;;
+    test)
+        install_missing
+        build
+        ctest --test-dir "$build_dir" --output-on-failure -j "$(nproc)"
+        ;;
+    *)
+        echo "usage: $0 [run|test]" >&2
+        exit 2
+        ;;
+esac
