@@ -91,7 +91,7 @@ void BM_ComposeCold(benchmark::State& state) {
         benchmark::Counter(static_cast<double>(state.iterations() * ColdGlyphs),
                            benchmark::Counter::kIsRate);
 }
-BENCHMARK(BM_ComposeCold)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ComposeCold)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // Opens the face 宋体 resolves to and loads and renders the same glyphs with the same flags.
 void BM_BareFreeTypeLoop(benchmark::State& state) {
@@ -120,7 +120,7 @@ void BM_BareFreeTypeLoop(benchmark::State& state) {
         benchmark::Counter(static_cast<double>(state.iterations() * ColdGlyphs),
                            benchmark::Counter::kIsRate);
 }
-BENCHMARK(BM_BareFreeTypeLoop)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BareFreeTypeLoop)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

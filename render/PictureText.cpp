@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <map>
+#include <thread>
 #include <unordered_map>
 #include <utility>
 
@@ -16,6 +17,9 @@ constexpr std::string_view Separator = "  ";
 
 // Drawn cells are kept up to this many bytes; past it the cache starts over.
 constexpr size_t CacheBudgetBytes = 32u << 20;
+
+// Fewer characters than this to draw are not worth a second thread.
+constexpr size_t ParallelDrawMinimum = 64;
 
 // A glyph block in fill texts: the rows stored back to back, each optionally led by a prefix.
 class FilledBlock final {
@@ -177,22 +181,51 @@ std::string PictureTextEngine::FontFileFor(const std::string& faceName) {
     return FRasterizer.FontFileFor(faceName);
 }
 
-const GlyphMask& PictureTextEngine::CachedMask(char32_t character, const FontSpec& font) {
-    const int64_t em = EmPixels(font.Points, font.Ppi);
-    auto key = std::make_pair(font.Name, em);
-    auto sized = FCache->Masks.find(key);
-    if (sized != FCache->Masks.end()) {
-        auto found = sized->second.find(character);
-        if (found != sized->second.end()) return found->second;
-    }
-    GlyphMask mask = FRasterizer.Rasterize(character, font.Name, em);
+const GlyphMask* PictureTextEngine::FindMask(char32_t character, const FontSpec& font) const {
+    auto sized = FCache->Masks.find({font.Name, EmPixels(font.Points, font.Ppi)});
+    if (sized == FCache->Masks.end()) return nullptr;
+    auto found = sized->second.find(character);
+    return found != sized->second.end() ? &found->second : nullptr;
+}
+
+const GlyphMask& PictureTextEngine::StoreMask(char32_t character, const FontSpec& font,
+                                              GlyphMask mask) {
     const size_t bytes = mask.Ink.size() + sizeof(GlyphMask) + 32;
     if (FCache->Bytes + bytes > CacheBudgetBytes) {
         FCache->Masks.clear();
         FCache->Bytes = 0;
     }
     FCache->Bytes += bytes;
-    return FCache->Masks[key].insert_or_assign(character, std::move(mask)).first->second;
+    auto& sized = FCache->Masks[{font.Name, EmPixels(font.Points, font.Ppi)}];
+    return sized.insert_or_assign(character, std::move(mask)).first->second;
+}
+
+const GlyphMask& PictureTextEngine::CachedMask(char32_t character, const FontSpec& font) {
+    if (const GlyphMask* mask = FindMask(character, font)) return *mask;
+    return StoreMask(character, font,
+                     FRasterizer.Rasterize(character, font.Name, EmPixels(font.Points, font.Ppi)));
+}
+
+std::vector<GlyphMask> PictureTextEngine::DrawAll(const std::vector<char32_t>& characters,
+                                                  const FontSpec& font) {
+    const int64_t em = EmPixels(font.Points, font.Ppi);
+    std::vector<GlyphMask> masks(characters.size());
+    auto draw = [&](GlyphRasterizer& rasterizer, size_t begin, size_t end) {
+        for (size_t i = begin; i < end; ++i) {
+            masks[i] = rasterizer.Rasterize(characters[i], font.Name, em);
+        }
+    };
+    // Each thread has its own FreeType library and faces; fontconfig is safe to share.
+    const size_t half = characters.size() / 2;
+    if (characters.size() < ParallelDrawMinimum || std::thread::hardware_concurrency() < 2) {
+        draw(FRasterizer, 0, characters.size());
+        return masks;
+    }
+    if (!FHelperRasterizer) FHelperRasterizer = std::make_unique<GlyphRasterizer>();
+    std::thread helper(draw, std::ref(*FHelperRasterizer), half, characters.size());
+    draw(FRasterizer, 0, half);
+    helper.join();
+    return masks;
 }
 
 TextLines PictureTextEngine::RenderGlyph(char32_t character, const FontSpec& font,
@@ -213,10 +246,37 @@ TextLines PictureTextEngine::ComposeText(bool horizontal, std::string_view text,
     if (!trim) {
         // Each distinct character is drawn and filled once, however often it occurs.
         std::unordered_map<char32_t, uint32_t> indexOf;
+        std::vector<char32_t> distinct;
         for (char32_t character : characters) {
-            auto [entry, added] = indexOf.try_emplace(character, blocks.size());
-            if (added) blocks.emplace_back(CachedMask(character, font), fill, prefix);
+            auto [entry, added] = indexOf.try_emplace(character, distinct.size());
+            if (added) distinct.push_back(character);
             sequence.push_back(entry->second);
+        }
+        // Characters not drawn yet are drawn a batch at a time, the batch kept within the
+        // cache's budget, then filled in order.
+        const int64_t em = EmPixels(font.Points, font.Ppi);
+        const size_t batchSize = static_cast<size_t>(std::clamp<int64_t>(
+            static_cast<int64_t>(CacheBudgetBytes) / std::max<int64_t>(1, em * em * 2), 1,
+            4096));
+        blocks.reserve(distinct.size());
+        for (size_t begin = 0; begin < distinct.size(); begin += batchSize) {
+            const size_t end = std::min(distinct.size(), begin + batchSize);
+            std::vector<char32_t> missing;
+            for (size_t i = begin; i < end; ++i) {
+                if (FindMask(distinct[i], font) == nullptr) missing.push_back(distinct[i]);
+            }
+            std::vector<GlyphMask> drawn = DrawAll(missing, font);
+            size_t next = 0;
+            for (size_t i = begin; i < end; ++i) {
+                const GlyphMask* mask = FindMask(distinct[i], font);
+                if (mask == nullptr) {
+                    // Drawn in this batch, or cached when the batch began and dropped since.
+                    mask = next < missing.size() && missing[next] == distinct[i]
+                               ? &StoreMask(distinct[i], font, std::move(drawn[next++]))
+                               : &CachedMask(distinct[i], font);
+                }
+                blocks.emplace_back(*mask, fill, prefix);
+            }
         }
         return Compose(horizontal, blocks, sequence);
     }

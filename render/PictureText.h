@@ -51,9 +51,14 @@ public:
 
 private:
     const GlyphMask& CachedMask(char32_t character, const FontSpec& font);
+    const GlyphMask* FindMask(char32_t character, const FontSpec& font) const;
+    const GlyphMask& StoreMask(char32_t character, const FontSpec& font, GlyphMask mask);
+    // Draws characters that are not cached, on two threads where there are many.
+    std::vector<GlyphMask> DrawAll(const std::vector<char32_t>& characters, const FontSpec& font);
 
     struct Cache;
     GlyphRasterizer FRasterizer;
+    std::unique_ptr<GlyphRasterizer> FHelperRasterizer;  // the second thread's own FreeType
     std::unique_ptr<Cache> FCache;
 };
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "FontConfig.h"
+#include "Utf8.h"
 
 namespace quillmere {
 namespace {
@@ -231,6 +232,30 @@ TEST(InstalledFonts, WindowsChineseFaceNamesResolveToMatchingStyles) {
         EXPECT_TRUE(file.ends_with(alias.FileEnding)) << alias.Name << " -> " << file;
     }
     if (checked == 0) GTEST_SKIP() << "neither fonts-arphic-uming nor fonts-wqy-zenhei is installed";
+}
+
+}  // namespace
+}  // namespace quillmere
+
+namespace quillmere {
+namespace {
+
+// Many new characters are drawn on two threads; the blocks must be those drawn one at a time.
+TEST(ManyCharacters, DrawnTogetherEqualDrawnAlone) {
+    std::string text;
+    for (char32_t c = U'\u4E00'; c < U'\u4E00' + 300; ++c) AppendUtf8(text, c);
+    const FontSpec font{"宋体", 12, 96};
+    PictureTextEngine together;
+    const TextLines all = together.ComposeText(false, text, font, {"#", "."});
+    std::vector<std::string> expected;
+    for (char32_t c = U'\u4E00'; c < U'\u4E00' + 300; ++c) {
+        PictureTextEngine alone;
+        for (const std::string& row : alone.RenderGlyph(c, font, {"#", "."}).ToVector()) {
+            expected.push_back(row);
+        }
+    }
+    ASSERT_FALSE(expected.empty());
+    EXPECT_TRUE(all.ToVector() == expected);
 }
 
 }  // namespace
