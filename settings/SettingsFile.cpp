@@ -1,0 +1,69 @@
+#include "SettingsFile.h"
+
+#include "CodePage.h"
+#include "FileBytes.h"
+#include "IniFile.h"
+
+namespace quillmere {
+namespace {
+
+constexpr std::string_view Section = "基本设置";
+constexpr std::string_view OpenLastKey = "OpenLastChk";
+constexpr std::string_view LastDocKey = "LastDoc";
+constexpr std::string_view SkinNameKey = "SkinName";
+constexpr std::string_view FontNameKey = "FontNameCbb";
+constexpr std::string_view FontHeightKey = "FontHeightSe";
+constexpr std::string_view HorizontalKey = "FontHovz";
+constexpr std::string_view SolidTextKey = "SolidEd";
+constexpr std::string_view BlankTextKey = "BlankEd";
+
+// Unwrapping drops bytes, not characters, so it works on the file's bytes before decoding.
+std::string ReadFillText(const IniFile& ini, std::string_view key, std::string_view defaultText) {
+    const std::string stored =
+        ini.ReadValueBytes(Section, key).value_or(Utf8ToCodePage(WrapFillText(defaultText)));
+    return CodePageToUtf8(UnwrapFillText(stored));
+}
+
+}  // namespace
+
+std::string SettingsFilePath(std::string_view exeDir, std::string_view appName) {
+    std::string path(exeDir);
+    if (!path.ends_with('/')) path += '/';
+    path += appName;
+    path += ".ini";
+    return path;
+}
+
+TAppOptions LoadOptions(const std::filesystem::path& path) {
+    const IniFile ini(ReadFileBytes(path).Bytes);
+    const TAppOptions defaults;
+    TAppOptions options;
+    options.OpenLast = ini.ReadBool(Section, OpenLastKey, defaults.OpenLast);
+    options.LastDoc = ini.ReadString(Section, LastDocKey, defaults.LastDoc);
+    options.SkinName = ini.ReadString(Section, SkinNameKey, defaults.SkinName);
+    options.FontName = ini.ReadString(Section, FontNameKey, defaults.FontName);
+    options.FontHeight = ini.ReadInteger(Section, FontHeightKey, defaults.FontHeight);
+    options.Horizontal = ini.ReadBool(Section, HorizontalKey, defaults.Horizontal);
+    options.SolidText = ReadFillText(ini, SolidTextKey, defaults.SolidText);
+    options.BlankText = ReadFillText(ini, BlankTextKey, defaults.BlankText);
+    return options;
+}
+
+SaveResult SaveOptions(const std::filesystem::path& path, const TAppOptions& options) {
+    const SaveResult failed{false, "Unable to write to " + path.string()};
+    const FileContents old = ReadFileBytes(path);
+    if (old.State == FileState::Unreadable) return failed;
+    IniFile ini(old.Bytes);
+    ini.WriteBool(Section, OpenLastKey, options.OpenLast);
+    ini.WriteString(Section, LastDocKey, options.LastDoc);
+    ini.WriteString(Section, SkinNameKey, options.SkinName);
+    ini.WriteString(Section, FontNameKey, options.FontName);
+    ini.WriteInteger(Section, FontHeightKey, options.FontHeight);
+    ini.WriteBool(Section, HorizontalKey, options.Horizontal);
+    ini.WriteString(Section, SolidTextKey, WrapFillText(options.SolidText));
+    ini.WriteString(Section, BlankTextKey, WrapFillText(options.BlankText));
+    if (!ReplaceFileBytes(path, ini.Bytes())) return failed;
+    return {};
+}
+
+}  // namespace quillmere

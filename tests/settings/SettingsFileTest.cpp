@@ -1,0 +1,436 @@
+#include "SettingsFile.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <filesystem>
+#include <ostream>
+#include <random>
+#include <string>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "TempFolder.h"
+
+namespace quillmere {
+
+void PrintTo(const TAppOptions& o, std::ostream* out) {
+    *out << "{OpenLast=" << o.OpenLast << " LastDoc=\"" << o.LastDoc << "\" SkinName=\""
+         << o.SkinName << "\" FontName=\"" << o.FontName << "\" FontHeight=" << o.FontHeight
+         << " Horizontal=" << o.Horizontal << " SolidText=\"" << o.SolidText << "\" BlankText=\""
+         << o.BlankText << "\"}";
+}
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::string_literals;
+using test::ReadAll;
+using test::WriteAll;
+
+// The section line as code page 936 writes it: [基本设置].
+const std::string SectionLine = "[\xBB\xF9\xB1\xBE\xC9\xE8\xD6\xC3]";
+
+const std::string FirstRunFile = SectionLine +
+                                 "\r\n"
+                                 "OpenLastChk=0\r\n"
+                                 "LastDoc=\r\n"
+                                 "SkinName=\r\n"
+                                 "FontNameCbb=\xCB\xCE\xCC\xE5\r\n"
+                                 "FontHeightSe=18\r\n"
+                                 "FontHovz=1\r\n"
+                                 "SolidEd=a#b\r\n"
+                                 "BlankEd=a b\r\n";
+
+std::string WithoutLineEnds(std::string text) {
+    std::erase_if(text, [](char c) { return c == '\r' || c == '\n'; });
+    return text;
+}
+
+class SettingsFile : public ::testing::Test {
+protected:
+    test::TempFolder FFolder;
+    fs::path FPath = FFolder.Path() / "Quillmere.ini";
+
+    TAppOptions LoadFrom(const std::string& bytes) {
+        WriteAll(FPath, bytes);
+        return LoadOptions(FPath);
+    }
+
+    void Save(const TAppOptions& options) {
+        const SaveResult result = SaveOptions(FPath, options);
+        ASSERT_TRUE(result.Ok) << result.Message;
+    }
+
+    std::vector<std::string> FolderEntries() const {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(FFolder.Path())) {
+            names.push_back(entry.path().filename().string());
+        }
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+};
+
+TEST(SettingsFilePath, JoinsFolderAndAppNameWithOneSlash) {
+    EXPECT_EQ(SettingsFilePath("/opt/quillmere", "Quillmere"), "/opt/quillmere/Quillmere.ini");
+    EXPECT_EQ(SettingsFilePath("/opt/quillmere/", "Quillmere"), "/opt/quillmere/Quillmere.ini");
+    EXPECT_EQ(SettingsFilePath("/", "Quillmere"), "/Quillmere.ini");
+}
+
+TEST_F(SettingsFile, FirstRunGivesDefaultsThatDrawSomething) {
+    const TAppOptions loaded = LoadOptions(FPath);
+    EXPECT_FALSE(loaded.OpenLast);
+    EXPECT_EQ(loaded.LastDoc, "");
+    EXPECT_EQ(loaded.SkinName, "");
+    EXPECT_EQ(loaded.FontName, "宋体");
+    EXPECT_EQ(loaded.FontHeight, 18);
+    EXPECT_TRUE(loaded.Horizontal);
+    EXPECT_EQ(loaded.SolidText, "#");
+    EXPECT_EQ(loaded.BlankText, " ");
+    EXPECT_FALSE(fs::exists(FPath)) << "loading must write nothing";
+}
+
+TEST_F(SettingsFile, FirstRunSaveWritesTheNineLines) {
+    Save(LoadOptions(FPath));
+    EXPECT_EQ(ReadAll(FPath), FirstRunFile);
+    EXPECT_EQ(FolderEntries(), std::vector<std::string>{"Quillmere.ini"});
+}
+
+TEST_F(SettingsFile, StoredValuesGiveTheirFields) {
+    struct Case {
+        std::string Lines;  // under the section line
+        TAppOptions Loaded;
+    };
+    const std::string big(3000, '#');
+    const Case cases[] = {
+        {"FontHeightSe=0x14", {.FontHeight = 20}},
+        {"FontHeightSe=$14", {.FontHeight = 20}},
+        {"FontHeightSe=-5", {.FontHeight = -5}},
+        {"FontHeightSe=0", {.FontHeight = 0}},
+        {"FontHeightSe=abc", {.FontHeight = 18}},
+        {"FontHeightSe=", {.FontHeight = 18}},
+        {"FontHeightSe=4294967296", {.FontHeight = 18}},
+        {"FontHovz=0", {.Horizontal = false}},
+        {"FontHovz=2", {.Horizontal = true}},
+        {"FontHovz=-1", {.Horizontal = true}},
+        {"FontHovz=true", {.Horizontal = true}},
+        {"OpenLastChk=1", {.OpenLast = true}},
+        {"OpenLastChk=true", {.OpenLast = false}},
+        {"FontNameCbb=", {.FontName = ""}},
+        {"FontNameCbb=  Noto Serif CJK SC  ", {.FontName = "Noto Serif CJK SC"}},
+        {"LastDoc=/home/me/a.txt", {.LastDoc = "/home/me/a.txt"}},
+        {"SkinName=\"/skins/Blue Sky.skn\"", {.SkinName = "/skins/Blue Sky.skn"}},
+        {"SkinName='/skins/x.skn'", {.SkinName = "/skins/x.skn"}},
+        {"SkinName=ab\0cd"s, {.SkinName = "ab"}},
+        // A key that is present keeps its value; only a missing one gives the visible default.
+        {"SolidEd=", {.SolidText = ""}},
+        {"SolidEd=ab", {.SolidText = ""}},
+        {"SolidEd=a", {.SolidText = ""}},
+        {"SolidEd=a#b", {.SolidText = "#"}},
+        {"SolidEd=x#y", {.SolidText = "#"}},
+        {"SolidEd=###", {.SolidText = "#"}},
+        {"SolidEd=a b", {.SolidText = " "}},
+        {"SolidEd=  a  #  b  ", {.SolidText = "  #  "}},
+        {"SolidEd=\"a#b\"", {.SolidText = "#"}},
+        {"BlankEd=ab", {.BlankText = ""}},
+        {"BlankEd=a..b", {.BlankText = ".."}},
+        {"SolidEd=a" + big + "b", {.SolidText = big.substr(0, 2045)}},
+        {"solided=a*b\r\nFONTHOVZ=0\r\nfontheightse=7",
+         {.FontHeight = 7, .Horizontal = false, .SolidText = "*"}},
+        {"FontHovz=0\r\nFontHovz=1", {.Horizontal = false}},
+        {"FontHovz\r\nFontHovz=0", {.Horizontal = false}},
+        {";FontHovz=0", {.Horizontal = true}},
+        {"[Other]\r\nFontHovz=0", {.Horizontal = true}},
+        {"[Other]\r\nFontHovz=0\r\n" + SectionLine + "\r\nFontHeightSe=9", {.FontHeight = 9}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(LoadFrom(SectionLine + "\r\n" + c.Lines + "\r\n"), c.Loaded) << c.Lines;
+    }
+}
+
+TEST_F(SettingsFile, ReadsAFileTheWindowsProgramWrote) {
+    // Code page 936 bytes: 蓝色 C0B6 C9AB, 黑体 BADA CCE5, 报价 B1A8 BCDB, ■ A1F6, ideographic
+    // space A1A1.
+    const std::string windowsFile = SectionLine +
+                                    "\r\n"
+                                    "OpenLastChk=1\r\n"
+                                    "LastDoc=D:\\\xB1\xA8\xBC\xDB.txt\r\n"
+                                    "SkinName=C:\\Quillmere\\Skins\\\xC0\xB6\xC9\xAB.skn\r\n"
+                                    "FontNameCbb=\xBA\xDA\xCC\xE5\r\n"
+                                    "FontHeightSe=24\r\n"
+                                    "FontHovz=0\r\n"
+                                    "SolidEd=a\xA1\xF6"
+                                    "b\r\n"
+                                    "BlankEd=a\xA1\xA1"
+                                    "b\r\n";
+    const TAppOptions loaded = LoadFrom(windowsFile);
+    const TAppOptions expected{.OpenLast = true,
+                               .LastDoc = "D:\\报价.txt",
+                               .SkinName = "C:\\Quillmere\\Skins\\蓝色.skn",
+                               .FontName = "黑体",
+                               .FontHeight = 24,
+                               .Horizontal = false,
+                               .SolidText = "■",
+                               .BlankText = "　"};
+    EXPECT_EQ(loaded, expected);
+
+    Save(loaded);
+    EXPECT_EQ(ReadAll(FPath), windowsFile);
+}
+
+TEST_F(SettingsFile, ReadsTheEuroSignOfCodePage936) {
+    EXPECT_EQ(LoadFrom(SectionLine + "\r\nLastDoc=\x80"
+                                     "5.txt\r\n")
+                  .LastDoc,
+              "€5.txt");
+}
+
+TEST_F(SettingsFile, FillTextsComeBackExactlyAsSaved) {
+    for (const std::string text : {"", " ", "  ", " # ", "#  ", "\t#", "\"#\"", "'", "\"", " '#' ",
+                                   "a", "ab", "中 文", " 中", "😀"}) {
+        const TAppOptions saved{.SolidText = text, .BlankText = text + " "};
+        Save(saved);
+        EXPECT_EQ(LoadOptions(FPath), saved) << "fill text: [" << text << "]";
+    }
+}
+
+TEST_F(SettingsFile, CharactersOutsideCodePage936SurviveASave) {
+    const TAppOptions saved{.SkinName = "/home/me/skins/\xF0\xA0\x80\x80.skn",  // U+20000
+                            .FontName = "Noto Color Emoji",
+                            .SolidText = "😀"};
+    Save(saved);
+    const std::string bytes = ReadAll(FPath);
+    EXPECT_NE(bytes.find("SolidEd=a\x94\x39\xFC\x36"
+                         "b\r\n"),
+              std::string::npos);
+    EXPECT_EQ(bytes.find('?'), std::string::npos);
+    EXPECT_EQ(LoadOptions(FPath), saved);
+}
+
+TEST_F(SettingsFile, UpdatesKeysInPlaceAndKeepsEverythingElse) {
+    const std::string before = "; written by hand\r\n" + SectionLine +
+                               "\r\n"
+                               "fonthovz=0\r\n"
+                               "SKINNAME=\"/skins/Blue Sky.skn\"\r\n"
+                               "Comment=keep me\r\n"
+                               "\r\n"
+                               "[Window]\r\n"
+                               "Left=10\r\n";
+    TAppOptions options = LoadFrom(before);
+    EXPECT_FALSE(options.Horizontal);
+    EXPECT_EQ(options.SkinName, "/skins/Blue Sky.skn");
+    options.Horizontal = true;
+    Save(options);
+    EXPECT_EQ(ReadAll(FPath), "; written by hand\r\n" + SectionLine +
+                                  "\r\n"
+                                  "fonthovz=1\r\n"
+                                  "SKINNAME=/skins/Blue Sky.skn\r\n"
+                                  "Comment=keep me\r\n"
+                                  "OpenLastChk=0\r\n"
+                                  "LastDoc=\r\n"
+                                  "FontNameCbb=\xCB\xCE\xCC\xE5\r\n"
+                                  "FontHeightSe=18\r\n"
+                                  "SolidEd=a#b\r\n"
+                                  "BlankEd=a b\r\n"
+                                  "\r\n"
+                                  "[Window]\r\n"
+                                  "Left=10\r\n");
+}
+
+TEST_F(SettingsFile, AValueNeverAddsALineOrAKey) {
+    const TAppOptions saved{.LastDoc = "one\r\ntwo\nFontHovz=0", .FontName = "Sans\rSerif"};
+    Save(saved);
+    const TAppOptions loaded = LoadOptions(FPath);
+    EXPECT_EQ(loaded.LastDoc, "one two FontHovz=0");
+    EXPECT_EQ(loaded.FontName, "Sans Serif");
+    EXPECT_TRUE(loaded.Horizontal);
+}
+
+TEST_F(SettingsFile, BadBytesSpoilOnlyTheirOwnValue) {
+    const std::string before = SectionLine +
+                               "\r\n"
+                               "Note=\xFF\x80\x81\r\n"
+                               "SkinName=ab\xFF"
+                               "cd\r\n"
+                               "FontNameCbb=\xCB\xCE\xCC\xE5\r\n"
+                               "FontHeightSe=30\r\n";
+    TAppOptions options = LoadFrom(before);
+    EXPECT_EQ(options.SkinName,
+              "ab\xEF\xBF\xBD"
+              "cd");
+    EXPECT_EQ(options.FontName, "宋体");
+    EXPECT_EQ(options.FontHeight, 30);
+    Save(options);
+    EXPECT_EQ(ReadAll(FPath), SectionLine +
+                                  "\r\n"
+                                  "Note=\xFF\x80\x81\r\n"
+                                  // U+FFFD in GB18030 where the bad byte was
+                                  "SkinName=ab\x84\x31\xA4\x37"
+                                  "cd\r\n"
+                                  "FontNameCbb=\xCB\xCE\xCC\xE5\r\n"
+                                  "FontHeightSe=30\r\n"
+                                  "OpenLastChk=0\r\n"
+                                  "LastDoc=\r\n"
+                                  "FontHovz=1\r\n"
+                                  "SolidEd=a#b\r\n"
+                                  "BlankEd=a b\r\n");
+}
+
+TEST_F(SettingsFile, GarbageLoadsWhatItCanAndIsWrittenBackWithItsOtherLines) {
+    std::mt19937 random(7);
+    std::string binary(100'000, '\0');
+    for (char& c : binary) {
+        c = static_cast<char>(random() % 256);
+        if (c == '\r' || c == '\n') c = '\0';
+    }
+    binary[0] = 'B';  // not "[", so it starts no section
+    const std::string hugeLine(4'000'000, 'z');
+    const std::string before = binary + "\n" + SectionLine +
+                               "\r"
+                               "no equals sign on this line\r\n" +
+                               hugeLine + "=" + hugeLine +
+                               "\r\n"
+                               "FontHeightSe=33\r\n" +
+                               "\0\0\0"s + "\r\n" + SectionLine +
+                               "\r\n"
+                               "FontHovz=0\n"
+                               "SolidEd=a*b";  // no final line end
+
+    const TAppOptions loaded = LoadFrom(before);
+    EXPECT_EQ(loaded, (TAppOptions{.FontHeight = 33, .Horizontal = false, .SolidText = "*"}));
+
+    Save(loaded);
+    EXPECT_EQ(ReadAll(FPath), binary + "\r\n" + SectionLine +
+                                  "\r\n"
+                                  "no equals sign on this line\r\n" +
+                                  hugeLine + "=" + hugeLine +
+                                  "\r\n"
+                                  "FontHeightSe=33\r\n" +
+                                  "\0\0\0"s +
+                                  "\r\n"
+                                  "OpenLastChk=0\r\n"
+                                  "LastDoc=\r\n"
+                                  "SkinName=\r\n"
+                                  "FontNameCbb=\xCB\xCE\xCC\xE5\r\n"
+                                  "BlankEd=a b\r\n" +
+                                  SectionLine +
+                                  "\r\n"
+                                  "FontHovz=0\r\n"
+                                  "SolidEd=a*b\r\n");
+}
+
+TEST_F(SettingsFile, RandomBytesLoadAsDefaultsAndSurviveASave) {
+    std::mt19937 random(2024);
+    for (const size_t size : {1u, 2u, 100u, 4096u, 70'000u}) {
+        std::string bytes(size, '\0');
+        for (char& c : bytes) c = static_cast<char>(random() % 256);
+        SCOPED_TRACE(size);
+        EXPECT_EQ(LoadFrom(bytes), TAppOptions{});
+        Save(TAppOptions{});
+        // Line ends may change (to CR LF, and one is added), but no other byte may.
+        EXPECT_EQ(WithoutLineEnds(ReadAll(FPath)),
+                  WithoutLineEnds(bytes) + WithoutLineEnds(FirstRunFile));
+    }
+}
+
+TEST_F(SettingsFile, NulBytesOnlyLoadAsDefaults) {
+    EXPECT_EQ(LoadFrom(std::string(1000, '\0')), TAppOptions{});
+}
+
+TEST_F(SettingsFile, AFailedSaveReportsThePathAndLeavesTheOldFile) {
+    struct Case {
+        const char* Name;
+        fs::path Path;
+    };
+    // The folder of the path is a plain file: nothing can be created in it.
+    const fs::path plainFile = FFolder.Path() / "not-a-folder";
+    WriteAll(plainFile, FirstRunFile);
+    // A folder stands where the file should be.
+    const fs::path folderInTheWay = FFolder.Path() / "Quillmere.ini";
+    fs::create_directory(folderInTheWay);
+    WriteAll(folderInTheWay / "inside", "kept");
+
+    const Case cases[] = {
+        {"folder is a file", plainFile / "Quillmere.ini"},
+        {"path is a folder", folderInTheWay},
+    };
+    const std::vector<std::string> entries = FolderEntries();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const SaveResult result = SaveOptions(c.Path, TAppOptions{.FontHeight = 40});
+        EXPECT_FALSE(result.Ok);
+        EXPECT_EQ(result.Message, "Unable to write to " + c.Path.string());
+        EXPECT_EQ(LoadOptions(c.Path), TAppOptions{});
+    }
+    EXPECT_EQ(ReadAll(plainFile), FirstRunFile);
+    EXPECT_EQ(ReadAll(folderInTheWay / "inside"), "kept");
+    EXPECT_EQ(FolderEntries(), entries);
+}
+
+// Permission bits do not stop a privileged user (root), so the read-only cases only mean
+// something without such privileges.
+bool PermissionBitsApply(const fs::path& scratch) {
+    fs::create_directory(scratch);
+    fs::permissions(scratch, fs::perms::owner_read | fs::perms::owner_exec);
+    const fs::path probe = scratch / "probe";
+    const int descriptor = open(probe.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0666);
+    if (descriptor >= 0) close(descriptor);
+    fs::permissions(scratch, fs::perms::owner_all);
+    fs::remove_all(scratch);
+    return descriptor < 0;
+}
+
+TEST_F(SettingsFile, ReadOnlyFolderOrFileIsNotWritten) {
+    struct Case {
+        const char* Name;
+        fs::perms FolderPerms;
+        fs::perms FilePerms;
+    };
+    const fs::perms readOnly = fs::perms::owner_read | fs::perms::group_read;
+    const Case cases[] = {
+        {"read-only folder", readOnly | fs::perms::owner_exec, fs::perms::owner_all},
+        {"read-only file", fs::perms::owner_all, readOnly},
+        {"unreadable file", fs::perms::owner_all, fs::perms::owner_write},
+    };
+    if (!PermissionBitsApply(FFolder.Path() / "scratch")) {
+        GTEST_SKIP() << "this user writes regardless of permission bits (root)";
+    }
+    const std::string old = SectionLine + "\r\nFontHeightSe=9";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        WriteAll(FPath, old);
+        fs::permissions(FPath, c.FilePerms);
+        fs::permissions(FFolder.Path(), c.FolderPerms);
+        const SaveResult result = SaveOptions(FPath, TAppOptions{.FontHeight = 40});
+        fs::permissions(FFolder.Path(), fs::perms::owner_all);
+        fs::permissions(FPath, fs::perms::owner_read | fs::perms::owner_write);
+        EXPECT_FALSE(result.Ok);
+        EXPECT_EQ(result.Message, "Unable to write to " + FPath.string());
+        EXPECT_EQ(ReadAll(FPath), old);
+        EXPECT_EQ(FolderEntries(), std::vector<std::string>{"Quillmere.ini"});
+    }
+}
+
+TEST_F(SettingsFile, SaveReplacesTheFileKeepingItsModeAndLink) {
+    const fs::path realFile = FFolder.Path() / "real.ini";
+    WriteAll(realFile, FirstRunFile);
+    fs::permissions(realFile,
+                    fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    fs::create_symlink("real.ini", FPath);
+
+    Save(TAppOptions{.FontHeight = 40});
+
+    EXPECT_TRUE(fs::is_symlink(FPath));
+    EXPECT_EQ(LoadOptions(realFile).FontHeight, 40);
+    EXPECT_EQ(fs::status(realFile).permissions(),
+              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    EXPECT_EQ(FolderEntries(), (std::vector<std::string>{"Quillmere.ini", "real.ini"}));
+}
+
+}  // namespace
+}  // namespace quillmere
