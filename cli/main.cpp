@@ -6,13 +6,16 @@
 #include <charconv>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <iostream>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "FontConfig.h"
 #include "PictureText.h"
+#include "SettingsFile.h"
 
 namespace {
 
@@ -30,6 +33,8 @@ constexpr const char* HelpText =
     "      --blank TEXT    fill text for blank pixels (default one blank)\n"
     "  -v, --vertical      stack the characters one below the other (default side by side)\n"
     "      --dpi N         screen resolution that turns points into pixels (default 96)\n"
+    "      --settings FILE take font, size, arrangement and fill texts from a Quillmere.ini;\n"
+    "                      options given on the command line override it\n"
     "      --trim          drop the rows and columns without ink at the outer edges\n"
     "      --list-fonts    list the font families, one a line, and exit\n"
     "  -o FILE             write to FILE instead of standard output\n"
@@ -37,12 +42,22 @@ constexpr const char* HelpText =
     "  -h, --help          show this help and exit\n"
     "      --version       show the version and exit\n";
 
-enum LongOnly { OptSolid = 1000, OptBlank, OptDpi, OptTrim, OptListFonts, OptVerbose, OptVersion };
+enum LongOnly {
+    OptSolid = 1000,
+    OptBlank,
+    OptDpi,
+    OptTrim,
+    OptListFonts,
+    OptVerbose,
+    OptVersion,
+    OptSettings
+};
 
 struct CliOptions {
     quillmere::FontSpec Font{"宋体", 18, 96};
     quillmere::FillTexts Fill{"#", " "};
     bool Horizontal = true;
+    std::string SettingsPath;
     bool Trim = false;
     bool ListFonts = false;
     bool Verbose = false;
@@ -75,6 +90,18 @@ long long WholeArgument(const char* option, const char* what, const char* text, 
     return *value;
 }
 
+void ApplySettingsFile(CliOptions& options) {
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(options.SettingsPath, error)) {
+        UsageError("no settings file at '" + options.SettingsPath + "'");
+    }
+    const quillmere::TAppOptions stored = quillmere::LoadOptions(options.SettingsPath);
+    options.Font.Name = stored.FontName;
+    options.Font.Points = stored.FontHeight;
+    options.Horizontal = stored.Horizontal;
+    options.Fill = {stored.SolidText, stored.BlankText};
+}
+
 CliOptions ParseArguments(int argc, char** argv) {
     static const option longOptions[] = {
         {"font", required_argument, nullptr, 'f'},
@@ -88,13 +115,26 @@ CliOptions ParseArguments(int argc, char** argv) {
         {"verbose", no_argument, nullptr, OptVerbose},
         {"help", no_argument, nullptr, 'h'},
         {"version", no_argument, nullptr, OptVersion},
+        {"settings", required_argument, nullptr, OptSettings},
         {nullptr, 0, nullptr, 0},
     };
+    const char* shortOptions = ":f:s:vo:h";
     CliOptions options;
     opterr = 0;
+    // A settings file gives the starting values; every other option, wherever it stands,
+    // overrides them.
+    // The first look goes over a copy: getopt reorders the arguments it scans.
+    std::vector<char*> scanned(argv, argv + argc);
+    scanned.push_back(nullptr);
     int code = 0;
-    while ((code = getopt_long(argc, argv, ":f:s:vo:h", longOptions, nullptr)) != -1) {
+    while ((code = getopt_long(argc, scanned.data(), shortOptions, longOptions, nullptr)) != -1) {
+        if (code == OptSettings) options.SettingsPath = optarg;
+    }
+    if (!options.SettingsPath.empty()) ApplySettingsFile(options);
+    optind = 0;
+    while ((code = getopt_long(argc, argv, shortOptions, longOptions, nullptr)) != -1) {
         switch (code) {
+            case OptSettings: break;
             case 'f': options.Font.Name = optarg; break;
             case 's':
                 options.Font.Points = static_cast<int32_t>(

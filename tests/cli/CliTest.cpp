@@ -151,6 +151,25 @@ INSTANTIATE_TEST_SUITE_P(
                       BadArguments{{"x", "-o"}, "-o"},
                       BadArguments{{"--font"}, "--font"}));
 
+TEST_F(CliTest, SettingsFileGivesTheStartingValuesAndOptionsOverrideThem) {
+    const fs::path settings = FDir / "Quillmere.ini";
+    std::ofstream(settings, std::ios::binary)
+        << "[\xBB\xF9\xB1\xBE\xC9\xE8\xD6\xC3]\r\nFontNameCbb=Quillmere Grid\r\n"
+           "FontHeightSe=10\r\nFontHovz=0\r\nSolidEd=a@b\r\nBlankEd=a-b\r\n";
+    const std::string before = ReadFile(settings);
+    const RunResult stored = Run({"--dpi", "72", "BC", "--settings", settings.string()});
+    EXPECT_EQ(stored.Status, 0) << stored.Err;
+    EXPECT_EQ(stored.Out, "@--\n" + Times(18, "---") + "--@\n");
+    const RunResult overridden =
+        Run({"--solid", "X", "--settings", settings.string(), "--dpi", "72", "B"});
+    EXPECT_EQ(overridden.Out, "X--\n" + Times(9, "---"));
+    EXPECT_EQ(ReadFile(settings), before) << "the settings file is only read";
+
+    const RunResult missing = Run({"--settings", (FDir / "none.ini").string(), "B"});
+    EXPECT_EQ(missing.Status, 2);
+    EXPECT_NE(missing.Err.find("none.ini"), std::string::npos);
+}
+
 TEST_F(CliTest, SizesWithoutAPictureGiveNoOutput) {
     for (const std::string& size : {"0", "-5", "2147483647"}) {
         const RunResult result = Run({"--font", "Quillmere Grid", "--size", size, "AB"});
