@@ -171,7 +171,7 @@ TEST_F(CliTest, SettingsFileGivesTheStartingValuesAndOptionsOverrideThem) {
 }
 
 TEST_F(CliTest, SizesWithoutAPictureGiveNoOutput) {
-    for (const std::string& size : {"0", "-5", "2147483647"}) {
+    for (const char* size : {"0", "-5", "2147483647"}) {
         const RunResult result = Run({"--font", "Quillmere Grid", "--size", size, "AB"});
         EXPECT_EQ(result.Status, 0) << size;
         EXPECT_EQ(result.Out, "") << size;

@@ -1,0 +1,269 @@
+#include "Main.h"
+
+#include <stdexcept>
+
+#include <QActionGroup>
+#include <QDir>
+#include <QFileInfo>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QScreen>
+#include <QStatusBar>
+#include <QStatusTipEvent>
+#include <QSystemTrayIcon>
+#include <QToolButton>
+
+#include "QuillmereApplication.h"
+#include "SettingsFile.h"
+#include "ui_Main.h"
+
+TAppInfoRec AppInfo;
+
+const QStringList CommonTexts = {
+    QStringLiteral("顶之"), QStringLiteral("你好"), QStringLiteral("㊣"), QStringLiteral("搞"),
+    QStringLiteral("支持"), QStringLiteral("牛"),   QStringLiteral("好"), QStringLiteral("OK"),
+};
+
+namespace {
+
+constexpr const char* Version = "1.00";
+constexpr const char* Edition = "正式版";
+
+}  // namespace
+
+// The icons live in this library; a static library must register its resources itself.
+static void InitResources() { Q_INIT_RESOURCE(icons); }
+
+void InitAppInfo(const QString& programDir) {
+    AppInfo.WebSite = QStringLiteral("https://www.example.com/quillmere/");
+    AppInfo.AppName = QStringLiteral("Quillmere");
+    QString dir = QDir::cleanPath(programDir);
+    if (dir.size() > 1 && dir.endsWith(QLatin1Char('/'))) dir.chop(1);
+    AppInfo.ExeDir = dir;
+}
+
+TMainForm::TMainForm(QWidget* parent)
+    : QMainWindow(parent), FUi((InitResources(), std::make_unique<Ui::TMainForm>())) {
+    FUi->setupUi(this);
+    QFont windowFont(QStringLiteral("宋体"));
+    windowFont.setPixelSize(14);
+    setFont(windowFont);
+
+    // The first panel shows hints and the window size, whichever came last.
+    FHintPanel = new QLabel(this);
+    FHintPanel->setObjectName(QStringLiteral("HintPanel"));
+    FHintPanel->setFixedWidth(250);
+    statusBar()->addWidget(FHintPanel);
+    for (int i = 0; i < 2; ++i) {
+        auto* panel = new QLabel(this);
+        panel->setFixedWidth(50);
+        statusBar()->addWidget(panel);
+    }
+
+    // Radio items of one group; only SyncArrangement decides which carries the mark.
+    auto* arrangement = new QActionGroup(this);
+    arrangement->addAction(FUi->ToolsMenuHorz);
+    arrangement->addAction(FUi->ToolsMenuVert);
+    FUi->ToolsMenuHorz->setChecked(true);
+    FUi->ToolsMenuHorzBt->setChecked(true);
+
+    const auto wire = [this](QAction* action, void (TMainForm::*handler)()) {
+        connect(action, &QAction::triggered, this, handler);
+    };
+    wire(FUi->FileMenuSkins, &TMainForm::FileMenuSkinsClick);
+    wire(FUi->FileMenuSkinsBt, &TMainForm::FileMenuSkinsClick);
+    wire(FUi->FileMenuOptions, &TMainForm::FileMenuOptionsClick);
+    wire(FUi->FileMenuOptionsBt, &TMainForm::FileMenuOptionsClick);
+    wire(FUi->FileMenuClose, &TMainForm::FileMenuCloseClick);
+    wire(FUi->ToolsMenuHorz, &TMainForm::ToolsMenuHorzClick);
+    wire(FUi->ToolsMenuHorzBt, &TMainForm::ToolsMenuHorzClick);
+    wire(FUi->ToolsMenuVert, &TMainForm::ToolsMenuVertClick);
+    wire(FUi->ToolsMenuVertBt, &TMainForm::ToolsMenuVertClick);
+    wire(FUi->ToolsMenuTxtOut, &TMainForm::ToolsMenuTxtOutClick);
+    wire(FUi->ToolsMenuTxtOutBt, &TMainForm::ToolsMenuTxtOutClick);
+    wire(FUi->ToolsMenuCopyText, &TMainForm::ToolsMenuCopyTextClick);
+    wire(FUi->ToolsMenuCopyTextBt, &TMainForm::ToolsMenuCopyTextClick);
+    wire(FUi->HelpMenuTopic, &TMainForm::HelpMenuTopicClick);
+    wire(FUi->HelpMenuWeb, &TMainForm::HelpMenuWebClick);
+    wire(FUi->HelpMenuAbout, &TMainForm::HelpMenuAboutClick);
+    wire(FUi->HelpMenuAboutBt, &TMainForm::HelpMenuAboutClick);
+    // Enter in the input box runs the output command; the box keeps its text.
+    connect(FUi->Edit, &QLineEdit::returnPressed, this, &TMainForm::ToolsMenuTxtOutClick);
+    connect(FUi->ConstStrBt, &QPushButton::clicked, this, &TMainForm::ConstStrBtClick);
+
+    for (QAction* action : FUi->MainTbr->actions()) {
+        if (QWidget* button = FUi->MainTbr->widgetForAction(action); button && !action->isSeparator()) {
+            button->setFixedSize(35, 37);
+            button->setObjectName(action->objectName());
+        }
+    }
+    for (QWidget* widget : FUi->MainTbr->findChildren<QWidget*>()) widget->installEventFilter(this);
+    FUi->Panel->installEventFilter(this);
+    FUi->Edit->installEventFilter(this);
+    FUi->Memo->installEventFilter(this);
+
+    if (QSystemTrayIcon::isSystemTrayAvailable()) {
+        FTrayIcon = new QSystemTrayIcon(QApplication::windowIcon(), this);
+        connect(FTrayIcon, &QSystemTrayIcon::activated, this,
+                [this](QSystemTrayIcon::ActivationReason reason) {
+                    if (reason != QSystemTrayIcon::Trigger) return;
+                    showNormal();
+                    raise();
+                    activateWindow();
+                });
+        FTrayIcon->show();
+    }
+
+    quillmere::RunGuarded([this] { FormCreate(); });
+}
+
+TMainForm::~TMainForm() = default;
+
+void TMainForm::FormCreate() {
+    for (QWidget* widget : FUi->MainTbr->findChildren<QWidget*>()) {
+        widget->setCursor(Qt::PointingHandCursor);
+    }
+    QCoreApplication::setApplicationName(AppInfo.AppName);
+    setWindowTitle(AppInfo.AppName + QStringLiteral(" v") + QLatin1String(Version) +
+                   QStringLiteral(" ") + QString::fromUtf8(Edition));
+    QDir::setCurrent(AppInfo.ExeDir);  // a failure changes nothing that matters
+    LoadSettings();
+}
+
+void TMainForm::FormDestroy() { SaveSettings(); }
+
+QString TMainForm::SettingsPath() const {
+    return QString::fromStdString(quillmere::SettingsFilePath(AppInfo.ExeDir.toStdString(),
+                                                              AppInfo.AppName.toStdString()));
+}
+
+void TMainForm::LoadSettings() {
+    FOptions = quillmere::LoadOptions(QFile::encodeName(SettingsPath()).toStdString());
+    const QString skin = QString::fromStdString(FOptions.SkinName);
+    // A stored skin that is no file (or no longer one) is skipped; the name is kept all the same.
+    if (!skin.isEmpty() && QFileInfo(skin).isFile()) SkinData.SetSkinFile(skin);
+    SyncArrangement();
+}
+
+void TMainForm::SaveSettings() {
+    const quillmere::SaveResult result =
+        quillmere::SaveOptions(QFile::encodeName(SettingsPath()).toStdString(), FOptions);
+    if (!result.Ok) throw std::runtime_error(result.Message);
+}
+
+void TMainForm::ToolsMenuTxtOutClick() {
+    const QString text = FUi->Edit->text();
+    if (text.isEmpty()) return;
+    const quillmere::FontSpec font{FOptions.FontName, FOptions.FontHeight, logicalDpiY()};
+    const quillmere::TextLines lines =
+        FEngine.ComposeText(FUi->ToolsMenuHorzBt->isChecked(), text.toStdString(), font,
+                            {FOptions.SolidText, FOptions.BlankText});
+    const std::string_view picture = lines.Text();
+    QString shown = QString::fromUtf8(picture.data(), static_cast<qsizetype>(picture.size()));
+    // Every line ends with a line break, the last included, so a copy pastes whole lines.
+    if (!lines.Empty()) shown += QLatin1Char('\n');
+    FUi->Memo->setPlainText(shown);
+}
+
+void TMainForm::ToolsMenuCopyTextClick() {
+    FUi->Memo->selectAll();
+    FUi->Memo->copy();
+}
+
+void TMainForm::ToolsMenuHorzClick() {
+    FOptions.Horizontal = !FOptions.Horizontal;
+    SyncArrangement();
+}
+
+void TMainForm::ToolsMenuVertClick() {
+    FOptions.Horizontal = !FOptions.Horizontal;
+    SyncArrangement();
+}
+
+void TMainForm::SyncArrangement() {
+    FUi->ToolsMenuHorzBt->setChecked(FOptions.Horizontal);
+    FUi->ToolsMenuVertBt->setChecked(!FOptions.Horizontal);
+    FUi->ToolsMenuHorz->setChecked(FOptions.Horizontal);
+    FUi->ToolsMenuVert->setChecked(!FOptions.Horizontal);
+}
+
+void TMainForm::FileMenuCloseClick() { close(); }
+
+void TMainForm::FileMenuSkinsClick() {}
+
+void TMainForm::FileMenuOptionsClick() {}
+
+void TMainForm::ConstStrBtClick() {}
+
+void TMainForm::HelpMenuTopicClick() {}
+
+void TMainForm::HelpMenuWebClick() {}
+
+void TMainForm::HelpMenuAboutClick() {}
+
+bool TMainForm::event(QEvent* event) {
+    // Hints go to the first status-bar panel, never over the whole bar.
+    if (event->type() == QEvent::StatusTip) {
+        FHintPanel->setText(static_cast<QStatusTipEvent*>(event)->tip());
+        return true;
+    }
+    return QMainWindow::event(event);
+}
+
+void TMainForm::resizeEvent(QResizeEvent* event) {
+    QMainWindow::resizeEvent(event);
+    FormResize();
+}
+
+void TMainForm::showEvent(QShowEvent* event) {
+    QMainWindow::showEvent(event);
+    if (!FCentred && screen() != nullptr) {
+        FCentred = true;
+        QRect frame = frameGeometry();
+        frame.moveCenter(screen()->availableGeometry().center());
+        move(frame.topLeft());
+    }
+}
+
+void TMainForm::FormResize() {
+    const QRect outer = frameGeometry();
+    FHintPanel->setText(QStringLiteral("宽度=%1象素,高度=%2象素.")
+                            .arg(outer.width())
+                            .arg(outer.height()));
+}
+
+void TMainForm::PanelResize() {
+    QLineEdit* edit = FUi->Edit;
+    QPushButton* button = FUi->ConstStrBt;
+    // A panel too narrow for both leaves the input box at no width rather than a negative one.
+    const int width = std::max(0, FUi->Panel->width() - edit->x() - button->width() - 4);
+    edit->resize(width, edit->height());
+    button->move(edit->x() + edit->width() + 2, button->y());
+}
+
+bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
+    switch (event->type()) {
+        case QEvent::Resize:
+            if (watched == FUi->Panel) PanelResize();
+            break;
+        case QEvent::ToolTip:
+            return true;  // hints show in the status bar only
+        case QEvent::ShortcutOverride: {
+            // The input box and the editor claim Ctrl+C, Ctrl+Z and the like for themselves;
+            // the window's commands come first.
+            if (watched != FUi->Edit && watched != FUi->Memo) break;
+            const QKeySequence pressed(static_cast<QKeyEvent*>(event)->keyCombination());
+            for (const QAction* action : {FUi->ToolsMenuCopyText, FUi->ToolsMenuVert,
+                                          FUi->ToolsMenuHorz, FUi->ToolsMenuTxtOut}) {
+                if (action->shortcut() == pressed) {
+                    event->ignore();
+                    return true;
+                }
+            }
+            break;
+        }
+        default:
+            break;
+    }
+    return QMainWindow::eventFilter(watched, event);
+}

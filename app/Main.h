@@ -1,0 +1,82 @@
+#pragma once
+
+#include <memory>
+
+#include <QMainWindow>
+#include <QStringList>
+
+#include "AppOptions.h"
+#include "PictureText.h"
+#include "SkinData.h"
+
+class QLabel;
+class QSystemTrayIcon;
+
+namespace Ui {
+class TMainForm;
+}
+
+// What the program knows of itself, filled once at start and read-only afterwards.
+struct TAppInfoRec {
+    QString AppName;
+    QString WebSite;
+    QString ExeDir;  // the program's folder, no trailing "/" except for the root folder
+};
+
+extern TAppInfoRec AppInfo;
+
+// Fills AppInfo for a program that lies in the given folder.
+void InitAppInfo(const QString& programDir);
+
+// The preset texts of the "<" button's menu, in the order shown.
+extern const QStringList CommonTexts;
+
+// The main window: the input box, the editor area with the picture text, and every command.
+class TMainForm final : public QMainWindow {
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(TMainForm)
+
+public:
+    explicit TMainForm(QWidget* parent = nullptr);
+    ~TMainForm() override;
+
+    // Runs when the window goes away at the end of the program: saves the settings.
+    void FormDestroy();
+
+    quillmere::TAppOptions FOptions;
+    quillmere::SkinData SkinData;
+
+    void ToolsMenuTxtOutClick();
+    void ToolsMenuCopyTextClick();
+    void ToolsMenuHorzClick();
+    void ToolsMenuVertClick();
+    void FileMenuCloseClick();
+    void FileMenuSkinsClick();
+    void FileMenuOptionsClick();
+    void ConstStrBtClick();
+    void HelpMenuTopicClick();
+    void HelpMenuWebClick();
+    void HelpMenuAboutClick();
+
+    void SyncArrangement();
+    void LoadSettings();
+    void SaveSettings();
+
+protected:
+    bool event(QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void FormCreate();
+    void FormResize();
+    void PanelResize();
+    QString SettingsPath() const;
+
+    std::unique_ptr<Ui::TMainForm> FUi;
+    QLabel* FHintPanel = nullptr;
+    QSystemTrayIcon* FTrayIcon = nullptr;
+    quillmere::PictureTextEngine FEngine;
+    bool FCentred = false;
+};

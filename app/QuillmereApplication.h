@@ -1,0 +1,27 @@
+#pragma once
+
+#include <functional>
+
+#include <QApplication>
+
+namespace quillmere {
+
+// The application object. An error that escapes an event handler ends that handler only: it is
+// shown in a critical message box with its own message, and the program goes on.
+class QuillmereApplication final : public QApplication {
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(QuillmereApplication)
+
+public:
+    QuillmereApplication(int& argc, char** argv);
+
+    bool notify(QObject* receiver, QEvent* event) override;
+};
+
+// Shows an error the way every escaping error is shown.
+void ReportError(const QString& message);
+
+// Runs a step outside the event loop (start-up, shut-down) with the same error handling.
+void RunGuarded(const std::function<void()>& step);
+
+}  // namespace quillmere

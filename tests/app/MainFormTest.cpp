@@ -1,0 +1,269 @@
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QClipboard>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QStatusTipEvent>
+#include <QTest>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+#include <QToolTip>
+
+#include "Main.h"
+#include "PictureText.h"
+#include "QuillmereApplication.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// "[基本设置]" in the settings file's code page.
+const std::string Section = "[\xBB\xF9\xB1\xBE\xC9\xE8\xD6\xC3]\r\n";
+
+std::string ReadFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// A program folder of its own for every test, with the settings file the test writes there.
+class MainFormTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        FDir = fs::temp_directory_path() /
+               ("quillmere-app-test-" + std::to_string(QCoreApplication::applicationPid()) + "-" +
+                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(FDir);
+        fs::create_directories(FDir);
+        InitAppInfo(QString::fromStdString(FDir.string()));
+    }
+    void TearDown() override {
+        FForm.reset();
+        fs::remove_all(FDir);
+    }
+
+    // The window as the program shows it, drawing with the test font: at 15 points and the
+    // offscreen screen's 96 pixels per inch, the em is 20 pixels.
+    TMainForm& Open(const std::string& keys = "FontNameCbb=Quillmere Grid\r\nFontHeightSe=15\r\n"
+                                              "SolidEd=a#b\r\nBlankEd=a.b\r\n") {
+        return OpenWith(Section + keys);
+    }
+    TMainForm& OpenWith(const std::string& settings) {
+        std::ofstream(FDir / "Quillmere.ini", std::ios::binary) << settings;
+        FForm = std::make_unique<TMainForm>();
+        FForm->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(FForm.get()));
+        return *FForm;
+    }
+
+    template <typename T>
+    T* Child(const char* name) {
+        T* child = FForm->findChild<T*>(QString::fromLatin1(name));
+        EXPECT_NE(child, nullptr) << name;
+        return child;
+    }
+    QLineEdit* Edit() { return Child<QLineEdit>("Edit"); }
+    QPlainTextEdit* Memo() { return Child<QPlainTextEdit>("Memo"); }
+    QToolButton* Button(const char* name) { return Child<QToolButton>(name); }
+    QAction* Action(const char* name) { return Child<QAction>(name); }
+    QString HintPanel() { return Child<QLabel>("HintPanel")->text(); }
+
+    // The four controls that show the arrangement agree with the settings record.
+    void ExpectArrangementShown(bool horizontal) {
+        EXPECT_EQ(FForm->FOptions.Horizontal, horizontal);
+        EXPECT_EQ(Button("ToolsMenuHorzBt")->isChecked(), horizontal);
+        EXPECT_EQ(Button("ToolsMenuVertBt")->isChecked(), !horizontal);
+        EXPECT_EQ(Action("ToolsMenuHorz")->isChecked(), horizontal);
+        EXPECT_EQ(Action("ToolsMenuVert")->isChecked(), !horizontal);
+    }
+
+    QString Expected(const std::string& text, bool horizontal) {
+        quillmere::PictureTextEngine engine;
+        const auto lines =
+            engine.ComposeText(horizontal, text, {"Quillmere Grid", 15, 96}, {"#", "."});
+        return QString::fromStdString(std::string(lines.Text())) + "\n";
+    }
+
+    fs::path FDir;
+    std::unique_ptr<TMainForm> FForm;
+};
+
+TEST_F(MainFormTest, EnterRendersTheInputAndKeepsIt) {
+    Open();
+    QTest::keyClicks(Edit(), "BD");
+    QTest::keyClick(Edit(), Qt::Key_Return);
+    EXPECT_EQ(Edit()->text(), "BD");
+    const QString shown = Memo()->toPlainText();
+    EXPECT_EQ(shown, Expected("BD", true));
+    EXPECT_EQ(shown.count('\n'), 20);
+    EXPECT_TRUE(shown.startsWith("  ##....  ........\n  ##....  ........\n  ......  ........\n"));
+}
+
+TEST_F(MainFormTest, EmptyInputLeavesTheEditorAsItWas) {
+    Open();
+    Memo()->setPlainText("kept");
+    QTest::keyClick(Edit(), Qt::Key_Return);
+    Button("ToolsMenuTxtOutBt")->click();
+    EXPECT_EQ(Memo()->toPlainText(), "kept");
+}
+
+TEST_F(MainFormTest, OutputReplacesWhatTheUserTyped) {
+    Open();
+    QTest::keyClicks(Memo(), "typed by hand");
+    QTest::keyClick(Memo(), Qt::Key_Return);
+    QTest::keyClicks(Memo(), "second line");
+    Edit()->setText("B");
+    Action("ToolsMenuTxtOut")->trigger();
+    EXPECT_EQ(Memo()->toPlainText(), Expected("B", true));
+}
+
+TEST_F(MainFormTest, EveryArrangementCommandSwitchesToTheOtherArrangement) {
+    TMainForm& form = Open();
+    ExpectArrangementShown(true);
+    Memo()->setPlainText("unchanged");
+    // Choosing the arrangement already in force switches away from it, as the original did.
+    QTest::mouseClick(Button("ToolsMenuHorzBt"), Qt::LeftButton);
+    ExpectArrangementShown(false);
+    QTest::mouseClick(Button("ToolsMenuVertBt"), Qt::LeftButton);
+    ExpectArrangementShown(true);
+    Action("ToolsMenuHorz")->trigger();
+    ExpectArrangementShown(false);
+    Action("ToolsMenuHorz")->trigger();
+    ExpectArrangementShown(true);
+    Action("ToolsMenuVert")->trigger();
+    ExpectArrangementShown(false);
+    QTest::keyClick(&form, Qt::Key_H, Qt::ControlModifier);
+    ExpectArrangementShown(true);
+    EXPECT_EQ(Memo()->toPlainText(), "unchanged");
+
+    Edit()->setText("B");
+    QTest::keyClick(Edit(), Qt::Key_Z, Qt::ControlModifier);
+    ExpectArrangementShown(false);
+    QTest::keyClick(Edit(), Qt::Key_Return);
+    EXPECT_EQ(Memo()->toPlainText(), Expected("B", false));
+}
+
+TEST_F(MainFormTest, WindowShortcutsWinInsideTheInputBox) {
+    Open();
+    Edit()->setText("B");
+    QTest::keyClick(Edit(), Qt::Key_O, Qt::ControlModifier);
+    EXPECT_EQ(Memo()->toPlainText(), Expected("B", true));
+
+    // Ctrl+C copies the whole editor area, not the input box's selection.
+    Edit()->setFocus();
+    Edit()->selectAll();
+    QApplication::clipboard()->clear();
+    QTest::keyClick(Edit(), Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QApplication::clipboard()->text(), Expected("B", true));
+    EXPECT_EQ(Memo()->textCursor().selectedText().size(), Memo()->toPlainText().size());
+
+    // Ctrl+Z switches the arrangement instead of undoing what was typed.
+    QTest::keyClicks(Edit(), "CD");
+    QTest::keyClick(Edit(), Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(Edit()->text(), "CD");
+    ExpectArrangementShown(false);
+    QTest::keyClick(Memo(), Qt::Key_H, Qt::ControlModifier);
+    ExpectArrangementShown(true);
+}
+
+TEST_F(MainFormTest, CopyPutsTheEditorOnTheClipboardAndKeepsItSelected) {
+    Open();
+    Memo()->setPlainText("line one\nline two\n");
+    Button("ToolsMenuCopyTextBt")->click();
+    EXPECT_EQ(QApplication::clipboard()->text(), "line one\nline two\n");
+    EXPECT_TRUE(Memo()->textCursor().hasSelection());
+}
+
+TEST_F(MainFormTest, StatusPanelShowsTheSizeOrTheHintWhicheverCameLast) {
+    TMainForm& form = Open();
+    form.resize(700, 500);
+    QTRY_COMPARE(HintPanel(), QString("宽度=%1象素,高度=%2象素.")
+                                  .arg(form.frameGeometry().width())
+                                  .arg(form.frameGeometry().height()));
+    QStatusTipEvent hint(Edit()->statusTip());
+    QApplication::sendEvent(Edit(), &hint);
+    EXPECT_EQ(HintPanel(), "输入文字后，按下回车，在下面的编辑框内就可以看见大型的图形文字了！！");
+    form.resize(640, 480);
+    QTRY_VERIFY(HintPanel().startsWith("宽度="));
+    // Menu items show the part of their hint after the bar.
+    EXPECT_EQ(Action("FileMenuOptions")->statusTip(), "设置对系统有影响的全局变量");
+    EXPECT_EQ(Action("HelpMenuTopic")->statusTip(), "打开软件的使用帮助");
+    // Never as tool tips.
+    QToolButton* button = Button("FileMenuSkinsBt");
+    QHelpEvent tip(QEvent::ToolTip, QPoint(5, 5), button->mapToGlobal(QPoint(5, 5)));
+    QApplication::sendEvent(button, &tip);
+    EXPECT_FALSE(QToolTip::isVisible());
+}
+
+TEST_F(MainFormTest, CaptionAndPanelLayout) {
+    TMainForm& form = Open();
+    EXPECT_EQ(form.windowTitle(), "Quillmere v1.00 正式版");
+    EXPECT_EQ(QCoreApplication::applicationName(), "Quillmere");
+    QWidget* panel = Child<QWidget>("Panel");
+    form.resize(620, 480);
+    panel->resize(612, 28);
+    EXPECT_EQ(Edit()->width(), 514);
+    EXPECT_EQ(Child<QPushButton>("ConstStrBt")->x(), 588);
+    EXPECT_EQ(fs::current_path(), FDir);
+}
+
+TEST_F(MainFormTest, SettingsAreReadAtStartAndEveryFieldWrittenAtExit) {
+    TMainForm& form = OpenWith(
+        "; kept\r\n" + Section +
+        "fonthovz=0\r\nFontNameCbb=Quillmere Grid\r\nFontHeightSe=15\r\n"
+        "SolidEd=a@b\r\nBlankEd=a-b\r\nOpenLastChk=1\r\nLastDoc=doc.txt\r\n");
+    EXPECT_EQ(form.FOptions.SolidText, "@");
+    EXPECT_EQ(form.FOptions.BlankText, "-");
+    EXPECT_TRUE(form.FOptions.OpenLast);
+    ExpectArrangementShown(false);
+    Edit()->setText("B");
+    QTest::keyClick(Edit(), Qt::Key_Return);
+    EXPECT_TRUE(Memo()->toPlainText().startsWith("@@")) << Memo()->toPlainText().left(10).toStdString();
+
+    Action("ToolsMenuVert")->trigger();
+    form.FOptions.SkinName = "Skins/none.skn";
+    quillmere::RunGuarded([&form] { form.FormDestroy(); });
+    EXPECT_EQ(ReadFile(FDir / "Quillmere.ini"),
+              "; kept\r\n[\xBB\xF9\xB1\xBE\xC9\xE8\xD6\xC3]\r\nfonthovz=1\r\n"
+              "FontNameCbb=Quillmere Grid\r\nFontHeightSe=15\r\nSolidEd=a@b\r\nBlankEd=a-b\r\n"
+              "OpenLastChk=1\r\nLastDoc=doc.txt\r\nSkinName=Skins/none.skn\r\n");
+}
+
+TEST_F(MainFormTest, AStoredSkinIsAppliedAtStart) {
+    fs::create_directories(FDir / "Skins");
+    std::ofstream(FDir / "Skins" / "red.skn") << "QPlainTextEdit { background: #ff0000; }";
+    Open("SkinName=Skins/red.skn\r\n");
+    EXPECT_EQ(qApp->styleSheet(), "QPlainTextEdit { background: #ff0000; }");
+    EXPECT_EQ(FForm->SkinData.SkinFile(), "Skins/red.skn");
+    qApp->setStyleSheet(QString());
+}
+
+TEST_F(MainFormTest, ASettingsFileThatCannotBeWrittenIsReportedAtExit) {
+    // A program folder below a plain file can never hold a settings file, even for root.
+    std::ofstream(FDir / "file") << "x";
+    InitAppInfo(QString::fromStdString((FDir / "file" / "dir").string()));
+    Open();
+    QString shown;
+    QTimer::singleShot(0, [&shown] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        ASSERT_NE(box, nullptr);
+        EXPECT_EQ(box->icon(), QMessageBox::Critical);
+        shown = box->text();
+        box->accept();
+    });
+    quillmere::RunGuarded([this] { FForm->FormDestroy(); });
+    EXPECT_EQ(shown, "Unable to write to " + QString::fromStdString((FDir / "file" / "dir" /
+                                                                     "Quillmere.ini").string()));
+}
+
+}  // namespace
