@@ -38,7 +38,15 @@ case "$mode" in
     run)
         install_missing
         build
-        "$build_dir/bin/quillmere-cli" "你好, Quillmere"
+        cd "$build_dir/bin"
+        if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
+            echo "There is no display here, so the window cannot open. The same engine works in"
+            echo "a terminal:  $build_dir/bin/quillmere-cli [options] TEXT   (see --help)"
+            echo
+            ./quillmere-cli -s 12 "你好, Quillmere"
+            exit 0
+        fi
+        exec ./quillmere
         ;;
     test)
         install_missing
