@@ -3,18 +3,24 @@
 #include <stdexcept>
 
 #include <QActionGroup>
+#include <QCursor>
+#include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMenu>
 #include <QScreen>
 #include <QStatusBar>
 #include <QStatusTipEvent>
 #include <QSystemTrayIcon>
 #include <QToolButton>
+#include <QUrl>
 
+#include "OrlanAbout.h"
 #include "QuillmereApplication.h"
 #include "SettingsFile.h"
+#include "WebAddresses.h"
 #include "ui_Main.h"
 
 TAppInfoRec AppInfo;
@@ -35,7 +41,7 @@ constexpr const char* Edition = "正式版";
 static void InitResources() { Q_INIT_RESOURCE(icons); }
 
 void InitAppInfo(const QString& programDir) {
-    AppInfo.WebSite = QStringLiteral("https://www.example.com/quillmere/");
+    AppInfo.WebSite = QString::fromLatin1(quillmere::MakerHomePage);
     AppInfo.AppName = QStringLiteral("Quillmere");
     QString dir = QDir::cleanPath(programDir);
     if (dir.size() > 1 && dir.endsWith(QLatin1Char('/'))) dir.chop(1);
@@ -90,6 +96,8 @@ TMainForm::TMainForm(QWidget* parent)
     // Enter in the input box runs the output command; the box keeps its text.
     connect(FUi->Edit, &QLineEdit::returnPressed, this, &TMainForm::ToolsMenuTxtOutClick);
     connect(FUi->ConstStrBt, &QPushButton::clicked, this, &TMainForm::ConstStrBtClick);
+    FConstStrPopupMenu = new QMenu(this);
+    FConstStrPopupMenu->setObjectName(QStringLiteral("ConstStrPopupMenu"));
 
     for (QAction* action : FUi->MainTbr->actions()) {
         if (QWidget* button = FUi->MainTbr->widgetForAction(action); button && !action->isSeparator()) {
@@ -193,13 +201,38 @@ void TMainForm::FileMenuSkinsClick() {}
 
 void TMainForm::FileMenuOptionsClick() {}
 
-void TMainForm::ConstStrBtClick() {}
+QString HelpFilePath(const QString& exeDir) {
+    return exeDir + (exeDir.endsWith(QLatin1Char('/')) ? QString() : QStringLiteral("/")) +
+           QStringLiteral("ZORVEX.CHM");
+}
 
-void TMainForm::HelpMenuTopicClick() {}
+void TMainForm::ConstStrBtClick() {
+    // Rebuilt on every click: clearing frees the items of the last one.
+    FConstStrPopupMenu->clear();
+    for (const QString& text : CommonTexts) {
+        QAction* item = FConstStrPopupMenu->addAction(text);
+        connect(item, &QAction::triggered, this, [this, item] { ItemClick(item); });
+    }
+    // At the mouse pointer, even when the button was pressed from the keyboard.
+    FConstStrPopupMenu->popup(QCursor::pos());
+}
 
-void TMainForm::HelpMenuWebClick() {}
+void TMainForm::ItemClick(QAction* sender) {
+    if (sender == nullptr) return;
+    FUi->Edit->setText(sender->text());
+    FUi->Edit->setFocus();
+    ToolsMenuTxtOutClick();
+}
 
-void TMainForm::HelpMenuAboutClick() {}
+// What the desktop does with the help file or the page is its own affair: the results of
+// opening them are not looked at.
+void TMainForm::HelpMenuTopicClick() {
+    QDesktopServices::openUrl(QUrl::fromLocalFile(HelpFilePath(AppInfo.ExeDir)));
+}
+
+void TMainForm::HelpMenuWebClick() { QDesktopServices::openUrl(QUrl(AppInfo.WebSite)); }
+
+void TMainForm::HelpMenuAboutClick() { ShowAboutBox(this); }
 
 bool TMainForm::event(QEvent* event) {
     // Hints go to the first status-bar panel, never over the whole bar.

@@ -9,7 +9,9 @@
 #include "PictureText.h"
 #include "SkinData.h"
 
+class QAction;
 class QLabel;
+class QMenu;
 class QSystemTrayIcon;
 
 namespace Ui {
@@ -30,6 +32,9 @@ void InitAppInfo(const QString& programDir);
 
 // The preset texts of the "<" button's menu, in the order shown.
 extern const QStringList CommonTexts;
+
+// The help file beside the program: one separator between folder and name, also at the root.
+QString HelpFilePath(const QString& exeDir);
 
 // The main window: the input box, the editor area with the picture text, and every command.
 class TMainForm final : public QMainWindow {
@@ -54,6 +59,7 @@ public:
     void FileMenuSkinsClick();
     void FileMenuOptionsClick();
     void ConstStrBtClick();
+    void ItemClick(QAction* sender);
     void HelpMenuTopicClick();
     void HelpMenuWebClick();
     void HelpMenuAboutClick();
@@ -76,6 +82,7 @@ private:
 
     std::unique_ptr<Ui::TMainForm> FUi;
     QLabel* FHintPanel = nullptr;
+    QMenu* FConstStrPopupMenu = nullptr;
     QSystemTrayIcon* FTrayIcon = nullptr;
     quillmere::PictureTextEngine FEngine;
     bool FCentred = false;

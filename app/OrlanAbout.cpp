@@ -1,0 +1,77 @@
+#include "OrlanAbout.h"
+
+#include <QDesktopServices>
+#include <QMouseEvent>
+#include <QUrl>
+
+#include "WebAddresses.h"
+#include "ui_OrlanAbout.h"
+
+namespace {
+
+constexpr const char* SoftName = "Quillmere";
+constexpr const char* ReleaseDate = "20050609";  // year, month, day
+
+}  // namespace
+
+TOrlanAboutForm::TOrlanAboutForm(QWidget* owner)
+    : QDialog(owner, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
+                         Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
+      FUi(std::make_unique<Ui::TOrlanAboutForm>()) {
+    FUi->setupUi(this);
+    QFont formFont(QStringLiteral("宋体"));
+    formFont.setPixelSize(14);
+    setFont(formFont);
+    QFont nameFont(QStringLiteral("宋体"));
+    nameFont.setPixelSize(19);
+    nameFont.setBold(true);
+    FUi->SoftNameLbl->setFont(nameFont);
+    FUi->WebSiteLbl->setFont(formFont);
+    // Only the close button takes the keyboard focus, and Esc presses it.
+    FUi->CloseBt->setFocus();
+    connect(FUi->CloseBt, &QPushButton::clicked, this, &TOrlanAboutForm::CloseBtClick);
+    FUi->CompanyImg->installEventFilter(this);
+    FUi->WebSiteLbl->installEventFilter(this);
+    FormCreate();
+    // The box opens at the same place on the screen every time, wherever the main window is.
+    move(290, 211);
+}
+
+TOrlanAboutForm::~TOrlanAboutForm() = default;
+
+void TOrlanAboutForm::FormCreate() {
+    const QString date = QString::fromLatin1(ReleaseDate);
+    FUi->SoftNameLbl->setText(QString::fromLatin1(SoftName));
+    FUi->VersionLbl->setText(QStringLiteral("发行版本: v1.00 正式版"));
+    FUi->WebSiteLbl->setText(QString::fromLatin1(quillmere::MakerHomePage));
+    FUi->DateLbl->setText(QStringLiteral("发行日期:") + date.mid(0, 4) + QStringLiteral("年") +
+                          date.mid(4, 2) + QStringLiteral("月"));
+    for (QLabel* label :
+         {FUi->SoftNameLbl, FUi->VersionLbl, FUi->DateLbl, FUi->WebSiteLbl}) {
+        label->adjustSize();
+    }
+}
+
+void TOrlanAboutForm::CloseBtClick() { close(); }
+
+void TOrlanAboutForm::ImageClick() {
+    QDesktopServices::openUrl(QUrl(QString::fromLatin1(quillmere::MakerHomePage)));
+}
+
+void TOrlanAboutForm::WebSiteLblClick() {
+    QDesktopServices::openUrl(QUrl(QString::fromLatin1(quillmere::AuthorPage)));
+}
+
+bool TOrlanAboutForm::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::MouseButtonRelease &&
+        static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+        if (watched == FUi->CompanyImg) ImageClick();
+        if (watched == FUi->WebSiteLbl) WebSiteLblClick();
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void ShowAboutBox(QWidget* owner) {
+    TOrlanAboutForm box(owner);
+    box.exec();
+}
