@@ -254,10 +254,9 @@ TextLines PictureTextEngine::ComposeText(bool horizontal, std::string_view text,
         }
         // Characters not drawn yet are drawn a batch at a time, the batch kept within the
         // cache's budget, then filled in order.
-        const int64_t em = EmPixels(font.Points, font.Ppi);
-        const size_t batchSize = static_cast<size_t>(std::clamp<int64_t>(
-            static_cast<int64_t>(CacheBudgetBytes) / std::max<int64_t>(1, em * em * 2), 1,
-            4096));
+        const int64_t em = std::clamp<int64_t>(EmPixels(font.Points, font.Ppi), 1, 1 << 16);
+        const size_t batchSize = static_cast<size_t>(
+            std::clamp<int64_t>(static_cast<int64_t>(CacheBudgetBytes) / (em * em * 2), 1, 4096));
         blocks.reserve(distinct.size());
         for (size_t begin = 0; begin < distinct.size(); begin += batchSize) {
             const size_t end = std::min(distinct.size(), begin + batchSize);

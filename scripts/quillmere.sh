@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Sets up a Debian 12 machine for Quillmere (only the packages that are missing), builds it, and
-# then starts the program ("run") or runs every test ("test").
+# then starts the program ("run") or runs every test ("test": the suite as built, then once
+# more under the sanitizers).
 set -euo pipefail
 
 cd "$(dirname "$0")/.."
@@ -34,6 +35,20 @@ build() {
     cmake --build "$build_dir"
 }
 
+# The whole suite once more, built with AddressSanitizer and UndefinedBehaviorSanitizer.
+test_sanitized() {
+    local dir="$build_dir-sanitize"
+    cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQUILLMERE_SANITIZE=ON \
+        -DQUILLMERE_BENCH=OFF
+    cmake --build "$dir"
+    # fontconfig allocates without frame pointers: the slow unwinder finds the frames that the
+    # leak suppressions name.
+    ASAN_OPTIONS=fast_unwind_on_malloc=0:detect_leaks=1 \
+    LSAN_OPTIONS="suppressions=$PWD/tests/sanitizer/lsan.supp:print_suppressions=0" \
+    UBSAN_OPTIONS=print_stacktrace=1 \
+        ctest --test-dir "$dir" --output-on-failure -j "$(nproc)"
+}
+
 case "$mode" in
     run)
         install_missing
@@ -52,6 +67,7 @@ case "$mode" in
         install_missing
         build
         ctest --test-dir "$build_dir" --output-on-failure -j "$(nproc)"
+        test_sanitized
         ;;
     *)
         echo "usage: $0 [run|test]" >&2
