@@ -12,7 +12,7 @@ packages=(
     cmake ninja-build g++ pkg-config
     libfreetype-dev libfontconfig-dev qt6-base-dev qt6-qpa-plugins libgl-dev
     libcurl4-openssl-dev libgtest-dev libbenchmark-dev libcpp-httplib-dev
-    fonts-arphic-uming fonts-wqy-zenhei fonts-dejavu-core fp-utils
+    fonts-arphic-uming fonts-wqy-zenhei fonts-dejavu-core fp-utils libchm-bin
 )
 
 install_missing() {
