@@ -12,7 +12,8 @@ packages=(
     cmake ninja-build g++ pkg-config
     libfreetype-dev libfontconfig-dev qt6-base-dev qt6-qpa-plugins libgl-dev
     libcurl4-openssl-dev libgtest-dev libbenchmark-dev libcpp-httplib-dev
-    fonts-arphic-uming fonts-wqy-zenhei fonts-dejavu-core fp-utils libchm-bin
+    fonts-arphic-uming fonts-wqy-zenhei fonts-dejavu-core fp-utils
+    clang libclang-rt-14-dev libchm-bin
 )
 
 install_missing() {
@@ -49,6 +50,30 @@ test_sanitized() {
         ctest --test-dir "$dir" --output-on-failure -j "$(nproc)"
 }
 
+# Every libFuzzer target for the given number of seconds (30 by default), starting from the
+# seed corpora in fuzz/corpus; what they find new stays in the build folder.
+fuzz() {
+    local seconds=${1:-30} dir="$build_dir-fuzz" target
+    CC=clang CXX=clang++ cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+        -DQUILLMERE_FUZZ=ON -DQUILLMERE_GUI=OFF -DQUILLMERE_TESTS=OFF -DQUILLMERE_BENCH=OFF
+    cmake --build "$dir"
+    for target in fuzz/corpus/*/; do
+        target=$(basename "$target")
+        mkdir -p "$dir/corpus/$target"
+        echo "== fuzz_$target for ${seconds}s"
+        local log="$dir/fuzz_$target.log" status=0
+        ASAN_OPTIONS=detect_leaks=0 "$dir/bin/fuzz_$target" -max_total_time="$seconds" \
+            -print_final_stats=1 "$dir/corpus/$target" "fuzz/corpus/$target" >"$log" 2>&1 ||
+            status=$?
+        grep -E '^(Done|stat::new_units_added)' "$log" || true
+        if [ "$status" -ne 0 ]; then
+            tail -n 60 "$log" >&2
+            echo "fuzz_$target found a fault" >&2
+            exit 1
+        fi
+    done
+}
+
 case "$mode" in
     run)
         install_missing
@@ -69,8 +94,12 @@ case "$mode" in
         ctest --test-dir "$build_dir" --output-on-failure -j "$(nproc)"
         test_sanitized
         ;;
+    fuzz)
+        install_missing
+        fuzz "${2:-30}"
+        ;;
     *)
-        echo "usage: $0 [run|test]" >&2
+        echo "usage: $0 [run|test|fuzz [SECONDS]]" >&2
         exit 2
         ;;
 esac
