@@ -24,6 +24,20 @@ TEST_F(MainFormTest, EnterRendersTheInputAndKeepsIt) {
     EXPECT_TRUE(shown.startsWith("  ##....  ........\n  ##....  ........\n  ......  ........\n"));
 }
 
+TEST_F(MainFormTest, FiveThousandCharactersReachTheEditor) {
+    Open("FontNameCbb=宋体\r\nFontHeightSe=12\r\n");
+    QString text;
+    while (text.size() < 5000) text += QStringLiteral("你好Quillmere，");
+    text.truncate(5000);
+    Edit()->setText(text);
+    QTest::keyClick(Edit(), Qt::Key_Return);
+    const QString shown = Memo()->toPlainText();
+    const qsizetype lines = shown.count('\n');
+    EXPECT_GT(lines, 10);
+    // Every line holds the separator and a row of every character.
+    EXPECT_GT(shown.size(), lines * 5000 * 3);
+}
+
 TEST_F(MainFormTest, EmptyInputLeavesTheEditorAsItWas) {
     Open();
     Memo()->setPlainText("kept");

@@ -1,4 +1,5 @@
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -19,6 +20,7 @@ struct RunResult {
     int Status = -1;
     std::string Out;
     std::string Err;
+    long PeakKilobytes = 0;
 };
 
 std::string ReadFile(const fs::path& path) {
@@ -56,8 +58,10 @@ protected:
             _exit(127);
         }
         int status = 0;
-        waitpid(child, &status, 0);
-        return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadFile(out), ReadFile(err)};
+        rusage usage{};
+        wait4(child, &status, 0, &usage);
+        return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadFile(out), ReadFile(err),
+                usage.ru_maxrss};
     }
 
     fs::path FDir;
@@ -168,6 +172,25 @@ TEST_F(CliTest, SettingsFileGivesTheStartingValuesAndOptionsOverrideThem) {
     const RunResult missing = Run({"--settings", (FDir / "none.ini").string(), "B"});
     EXPECT_EQ(missing.Status, 2);
     EXPECT_NE(missing.Err.find("none.ini"), std::string::npos);
+}
+
+TEST_F(CliTest, AHundredThousandCharactersStayWithinTheMemoryBound) {
+    std::string text;
+    const std::u8string source = u8"的一是在不了有和人这中大为上个国我以要他时来用们生到作地于出就分对成";
+    while (text.size() < 300'000) text.append(source.begin(), source.end());
+    text.resize(300'000);  // 100,000 characters of three bytes each
+    const fs::path target = FDir / "big.txt";
+    const RunResult result = Run({"-o", target.string()}, text + "\n");
+    ASSERT_EQ(result.Status, 0) << result.Err;
+    const auto outputBytes = static_cast<long>(fs::file_size(target));
+    EXPECT_GT(outputBytes, 100'000L * 18 * 18);
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the sanitizers' own memory makes the bound meaningless here";
+#else
+    // At most twice the output plus 64 MiB.
+    EXPECT_LE(result.PeakKilobytes * 1024, 2 * outputBytes + (64L << 20))
+        << "peak " << result.PeakKilobytes << " KiB for " << outputBytes << " bytes of output";
+#endif
 }
 
 TEST_F(CliTest, SizesWithoutAPictureGiveNoOutput) {
