@@ -13,6 +13,7 @@
 #include <QSystemTrayIcon>
 #include <QToolButton>
 
+#include "Options.h"
 #include "QuillmereApplication.h"
 #include "SettingsFile.h"
 #include "ui_Main.h"
@@ -191,7 +192,10 @@ void TMainForm::FileMenuCloseClick() { close(); }
 
 void TMainForm::FileMenuSkinsClick() {}
 
-void TMainForm::FileMenuOptionsClick() {}
+void TMainForm::FileMenuOptionsClick() {
+    TOptionsForm form(FOptions, this);
+    if (form.exec() == QDialog::Accepted) FOptions = form.FOptions;
+}
 
 void TMainForm::ConstStrBtClick() {}
 
