@@ -36,6 +36,8 @@ TOptionsForm::TOptionsForm(const quillmere::TAppOptions& options, QWidget* owner
     windowFont.setPixelSize(14);
     setFont(windowFont);
 
+    FUi->OkBt->setFocus();  // first in the tab order, so the dialog opens with OK focused
+
     connect(FUi->OkBt, &QPushButton::clicked, this, &TOptionsForm::OkBtClick);
     connect(FUi->CancelBt, &QPushButton::clicked, this, &QDialog::reject);
     // Only a pick by the user fills the edit box; selecting from code does not.
@@ -82,8 +84,6 @@ void TOptionsForm::BlankCbbChange(int index) {
 }
 
 void TOptionsForm::OkBtClick() {
-    // A size still being typed counts as the spin box corrects it, the value the user then sees.
-    FUi->FontHeightSe->interpretText();
     FOptions.OpenLast = FUi->OpenLastChk->isChecked();
     FOptions.FontName = FUi->FontNameCbb->currentText().toStdString();
     FOptions.FontHeight = FUi->FontHeightSe->value();
