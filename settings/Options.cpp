@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include <QFontDatabase>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QShowEvent>
 
@@ -12,14 +13,19 @@ const QString FillChoices = QStringLiteral(".顶！■▲▇〓《＠▓●△�
 
 namespace {
 
-// The screen's font families and the entry "Default", sorted without regard to letter case.
+// The screen's font families and the entry "Default", sorted without regard to letter case. Qt
+// names a family that several foundries make "Family [Foundry]"; the list holds the family name
+// alone, which is the name the font is drawn by and the name a settings file holds.
 QStringList ScreenFonts() {
-    QStringList fonts = QFontDatabase::families();
-    if (!fonts.contains(QStringLiteral("Default"))) fonts.append(QStringLiteral("Default"));
+    static const QRegularExpression foundry(QStringLiteral(" \\[[^\\[\\]]*\\]$"));
+    QStringList fonts;
+    for (QString family : QFontDatabase::families()) fonts.append(family.remove(foundry));
+    fonts.append(QStringLiteral("Default"));
     std::sort(fonts.begin(), fonts.end(), [](const QString& left, const QString& right) {
         const int order = left.compare(right, Qt::CaseInsensitive);
         return order != 0 ? order < 0 : left < right;
     });
+    fonts.removeDuplicates();
     return fonts;
 }
 

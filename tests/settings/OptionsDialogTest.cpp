@@ -242,20 +242,36 @@ TEST_F(OptionsForm, BothListsShowTheFirstChoiceAndTheBoxesTheStoredTexts) {
     }
 }
 
-TEST_F(OptionsForm, FontListHoldsTheScreensFamiliesAndDefaultSorted) {
+TEST_F(OptionsForm, FontListHoldsTheScreensFamilyNamesAndDefaultSorted) {
     Open(Stored());
     QStringList items;
     for (int i = 0; i < FontNameCbb()->count(); ++i) items << FontNameCbb()->itemText(i);
-    QStringList expected = QFontDatabase::families();
-    expected << "Default";
-    std::sort(expected.begin(), expected.end());
+    // Qt's "Family [Foundry]" for a family that several foundries make is listed by its name.
+    QStringList expected = {"Default"};
+    for (const QString& family : QFontDatabase::families()) expected << family.section(" [", 0, 0);
+    expected.sort();
+    expected.removeDuplicates();
     QStringList sortedItems = items;
-    std::sort(sortedItems.begin(), sortedItems.end());
+    sortedItems.sort();
     EXPECT_EQ(sortedItems, expected);
     EXPECT_TRUE(items.contains("Quillmere Grid"));
     EXPECT_TRUE(std::is_sorted(items.begin(), items.end(), [](const QString& a, const QString& b) {
         return a.compare(b, Qt::CaseInsensitive) < 0;
     }));
+}
+
+TEST_F(OptionsForm, FamilyOfSeveralFoundriesIsStoredByItsName) {
+    const QStringList families = QFontDatabase::families();
+    const auto several = std::find_if(families.begin(), families.end(),
+                                      [](const QString& family) { return family.contains(" ["); });
+    if (several == families.end()) GTEST_SKIP() << "no family here comes from several foundries";
+    const QString name = several->section(" [", 0, 0);
+
+    TAppOptions options = Stored();
+    options.FontName = name.toUpper().toStdString();
+    Open(options);
+    EXPECT_EQ(FontNameCbb()->currentText(), name);
+    EXPECT_EQ(ClickOk().FontName, name.toStdString());
 }
 
 TEST_F(OptionsForm, StoredFontNameSelectsAnInstalledFamilyOrTheFirstItem) {
