@@ -1,10 +1,9 @@
 #include <algorithm>
-#include <climits>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <ostream>
 #include <string>
-#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -191,7 +190,9 @@ TEST_F(OptionsForm, ControlsSitWhereTheyAreDesigned) {
         if (auto* button = qobject_cast<QAbstractButton*>(control)) caption = button->text();
         if (auto* group = qobject_cast<QGroupBox*>(control)) caption = group->title();
         EXPECT_EQ(caption, row.text);
-        if (auto* list = qobject_cast<QComboBox*>(control)) EXPECT_FALSE(list->isEditable());
+        if (auto* list = qobject_cast<QComboBox*>(control)) {
+            EXPECT_FALSE(list->isEditable());
+        }
     }
     // The boxes over the blank runs of the labels are drawn above them.
     auto* group = Control<QGroupBox>("GroupBox1");
@@ -521,6 +522,11 @@ TEST_F(OptionsCommand, EscCancelAndTheCloseBoxKeepEveryField) {
             QTest::mouseClick(Child<QPushButton>(dialog, "CancelBt"), Qt::LeftButton);
         },
         [](TOptionsForm& dialog) { dialog.windowHandle()->close(); },
+        [](TOptionsForm& dialog) {
+            auto* cancel = Child<QPushButton>(dialog, "CancelBt");
+            cancel->setFocus();
+            QTest::keyClick(cancel, Qt::Key_Return);  // Enter on Cancel is no OK
+        },
     };
     for (const auto& dismiss : dismissals) {
         TMainForm& form = Open();
