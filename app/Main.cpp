@@ -17,6 +17,7 @@
 #include <QToolButton>
 #include <QUrl>
 
+#include "Options.h"
 #include "OrlanAbout.h"
 #include "QuillmereApplication.h"
 #include "SettingsFile.h"
@@ -199,7 +200,10 @@ void TMainForm::FileMenuCloseClick() { close(); }
 
 void TMainForm::FileMenuSkinsClick() {}
 
-void TMainForm::FileMenuOptionsClick() {}
+void TMainForm::FileMenuOptionsClick() {
+    TOptionsForm form(FOptions, this);
+    if (form.exec() == QDialog::Accepted) FOptions = form.FOptions;
+}
 
 QString HelpFilePath(const QString& exeDir) {
     return exeDir + (exeDir.endsWith(QLatin1Char('/')) ? QString() : QStringLiteral("/")) +

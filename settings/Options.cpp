@@ -1,0 +1,108 @@
+#include "Options.h"
+
+#include <algorithm>
+
+#include <QFontDatabase>
+#include <QRegularExpression>
+#include <QScreen>
+#include <QShowEvent>
+
+#include "ui_Options.h"
+
+const QString FillChoices = QStringLiteral(".顶！■▲▇〓《＠▓●△★※ ~=-*^$#@");
+
+namespace {
+
+// The screen's font families and the entry "Default", sorted without regard to letter case. Qt
+// names a family that several foundries make "Family [Foundry]"; the list holds the family name
+// alone, which is the name the font is drawn by and the name a settings file holds.
+QStringList ScreenFonts() {
+    static const QRegularExpression foundry(QStringLiteral(" \\[[^\\[\\]]*\\]$"));
+    QStringList fonts;
+    for (QString family : QFontDatabase::families()) fonts.append(family.remove(foundry));
+    fonts.append(QStringLiteral("Default"));
+    std::sort(fonts.begin(), fonts.end(), [](const QString& left, const QString& right) {
+        const int order = left.compare(right, Qt::CaseInsensitive);
+        return order != 0 ? order < 0 : left < right;
+    });
+    fonts.removeDuplicates();
+    return fonts;
+}
+
+}  // namespace
+
+TOptionsForm::TOptionsForm(const quillmere::TAppOptions& options, QWidget* owner)
+    : QDialog(owner, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                         Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
+                         Qt::MSWindowsFixedSizeDialogHint),
+      FOptions(options),
+      FUi(std::make_unique<Ui::TOptionsForm>()) {
+    FUi->setupUi(this);
+    QFont windowFont(QStringLiteral("宋体"));
+    windowFont.setPixelSize(14);
+    setFont(windowFont);
+
+    FUi->OkBt->setFocus();  // first in the tab order, so the dialog opens with OK focused
+
+    connect(FUi->OkBt, &QPushButton::clicked, this, &TOptionsForm::OkBtClick);
+    connect(FUi->CancelBt, &QPushButton::clicked, this, &QDialog::reject);
+    // Only a pick by the user fills the edit box; selecting from code does not.
+    connect(FUi->SolidCbb, &QComboBox::activated, this, &TOptionsForm::SolidCbbChange);
+    connect(FUi->BlankCbb, &QComboBox::activated, this, &TOptionsForm::BlankCbbChange);
+
+    FormCreate();
+}
+
+TOptionsForm::~TOptionsForm() = default;
+
+void TOptionsForm::FormCreate() {
+    FUi->SolidCbb->clear();
+    FUi->BlankCbb->clear();
+    for (const char32_t choice : FillChoices.toUcs4()) {
+        FUi->SolidCbb->addItem(QString::fromUcs4(&choice, 1));
+        FUi->BlankCbb->addItem(QString::fromUcs4(&choice, 1));
+    }
+    FUi->SolidCbb->setCurrentIndex(0);
+    FUi->BlankCbb->setCurrentIndex(0);
+
+    FUi->OpenLastChk->setChecked(FOptions.OpenLast);
+
+    FUi->FontNameCbb->clear();
+    FUi->FontNameCbb->addItems(ScreenFonts());
+    FUi->FontNameCbb->setCurrentIndex(0);
+    // MatchFixedString compares whole names without regard to letter case.
+    const int stored =
+        FUi->FontNameCbb->findText(QString::fromStdString(FOptions.FontName), Qt::MatchFixedString);
+    if (stored >= 0) FUi->FontNameCbb->setCurrentIndex(stored);
+
+    FUi->FontHeightSe->setValue(FOptions.FontHeight);  // the spin box pulls it into 7..99
+
+    FUi->SolidEd->setText(QString::fromStdString(FOptions.SolidText));
+    FUi->BlankEd->setText(QString::fromStdString(FOptions.BlankText));
+}
+
+void TOptionsForm::SolidCbbChange(int index) {
+    FUi->SolidEd->setText(FUi->SolidCbb->itemText(index));
+}
+
+void TOptionsForm::BlankCbbChange(int index) {
+    FUi->BlankEd->setText(FUi->BlankCbb->itemText(index));
+}
+
+void TOptionsForm::OkBtClick() {
+    FOptions.OpenLast = FUi->OpenLastChk->isChecked();
+    FOptions.FontName = FUi->FontNameCbb->currentText().toStdString();
+    FOptions.FontHeight = FUi->FontHeightSe->value();
+    FOptions.SolidText = FUi->SolidEd->text().toStdString();
+    FOptions.BlankText = FUi->BlankEd->text().toStdString();
+    accept();
+}
+
+void TOptionsForm::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    // Centred on the screen rather than over the window that opened it.
+    if (event->spontaneous() || screen() == nullptr) return;
+    QRect frame = frameGeometry();
+    frame.moveCenter(screen()->availableGeometry().center());
+    move(frame.topLeft());
+}

@@ -1,0 +1,583 @@
+#include <algorithm>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <ostream>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include <QAbstractItemView>
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFontDatabase>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QSpinBox>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+#include <QWindow>
+
+#include "Main.h"
+#include "Options.h"
+#include "PictureText.h"
+#include "SettingsFile.h"
+#include "TempFolder.h"
+
+namespace quillmere {
+
+void PrintTo(const TAppOptions& o, std::ostream* out) {
+    *out << "{OpenLast=" << o.OpenLast << " LastDoc=\"" << o.LastDoc << "\" SkinName=\""
+         << o.SkinName << "\" FontName=\"" << o.FontName << "\" FontHeight=" << o.FontHeight
+         << " Horizontal=" << o.Horizontal << " SolidText=\"" << o.SolidText << "\" BlankText=\""
+         << o.BlankText << "\"}";
+}
+
+}  // namespace quillmere
+
+namespace {
+
+using quillmere::TAppOptions;
+
+// The entries both character lists offer, in order.
+const QStringList Choices = {".", "顶", "！", "■", "▲", "▇", "〓", "《", "＠", "▓", "●", "△",
+                             "★", "※",  " ",  "~", "=", "-", "*",  "^",  "$",  "#", "@"};
+constexpr int HashEntry = 21;
+constexpr int AtEntry = 22;
+constexpr int BlankEntry = 14;
+
+// A record in which every field differs from a first run's.
+TAppOptions Stored() {
+    TAppOptions options;
+    options.OpenLast = true;
+    options.LastDoc = "doc.txt";
+    options.SkinName = "Skins/none.skn";
+    options.FontName = "Quillmere Grid";
+    options.FontHeight = 15;
+    options.Horizontal = false;
+    options.SolidText = "@";
+    options.BlankText = "-";
+    return options;
+}
+
+template <typename T>
+T* Child(QWidget& parent, const char* name) {
+    T* child = parent.findChild<T*>(QString::fromLatin1(name));
+    EXPECT_NE(child, nullptr) << name;
+    return child;
+}
+
+// Lets events run until `condition` holds; false if it never does. Qt Test's QTRY_ macros are
+// not used: under GoogleTest their failures go unreported.
+bool Eventually(const std::function<bool()>& condition) { return QTest::qWaitFor(condition); }
+
+// The named control that holds the keyboard focus; a spin box's inner edit counts as the box.
+QString FocusedControl() {
+    for (QWidget* widget = QApplication::focusWidget(); widget != nullptr;
+         widget = widget->parentWidget()) {
+        if (!widget->objectName().isEmpty() && !widget->objectName().startsWith("qt_")) {
+            return widget->objectName();
+        }
+    }
+    return {};
+}
+
+// Picks an entry of a drop-down list as the user does: F4 opens the list, the arrow keys move
+// to the entry and Enter takes it.
+void Pick(QComboBox* box, int index) {
+    QTest::keyClick(box, Qt::Key_F4);
+    QAbstractItemView* list = box->view();
+    ASSERT_TRUE(Eventually([list] { return list->isVisible(); }));
+    for (int step = 0; step < box->count() && list->currentIndex().row() != index; ++step) {
+        QTest::keyClick(list, list->currentIndex().row() < index ? Qt::Key_Down : Qt::Key_Up);
+    }
+    ASSERT_EQ(list->currentIndex().row(), index);
+    QTest::keyClick(list, Qt::Key_Return);
+    ASSERT_TRUE(Eventually([list] { return !list->isVisible(); }));
+}
+
+// Replaces what a box holds by typing, as the user does after selecting all of it.
+void Retype(QWidget* box, const QString& text) {
+    QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(box, Qt::Key_Delete);
+    QTest::keyClicks(box, text);
+}
+
+// --- The dialog on its own -------------------------------------------------------------------
+
+class OptionsForm : public ::testing::Test {
+protected:
+    TOptionsForm& Open(const TAppOptions& options) {
+        FForm = std::make_unique<TOptionsForm>(options);
+        FForm->show();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(FForm.get()));
+        return *FForm;
+    }
+
+    template <typename T>
+    T* Control(const char* name) {
+        return Child<T>(*FForm, name);
+    }
+    QComboBox* FontNameCbb() { return Control<QComboBox>("FontNameCbb"); }
+    QSpinBox* FontHeightSe() { return Control<QSpinBox>("FontHeightSe"); }
+    QLineEdit* SolidEd() { return Control<QLineEdit>("SolidEd"); }
+    QLineEdit* BlankEd() { return Control<QLineEdit>("BlankEd"); }
+    QComboBox* SolidCbb() { return Control<QComboBox>("SolidCbb"); }
+    QComboBox* BlankCbb() { return Control<QComboBox>("BlankCbb"); }
+
+    // Closes the dialog with a click on OK and gives what it would hand back.
+    TAppOptions ClickOk() {
+        QTest::mouseClick(Control<QPushButton>("OkBt"), Qt::LeftButton);
+        EXPECT_FALSE(FForm->isVisible());
+        EXPECT_EQ(FForm->result(), QDialog::Accepted);
+        return FForm->FOptions;
+    }
+
+    std::unique_ptr<TOptionsForm> FForm;
+};
+
+TEST_F(OptionsForm, ControlsSitWhereTheyAreDesigned) {
+    TOptionsForm& form = Open(Stored());
+    EXPECT_EQ(form.windowTitle(), "选项设置");
+    EXPECT_EQ(form.size(), QSize(330, 190));
+    EXPECT_EQ(form.minimumSize(), form.maximumSize());
+    EXPECT_FALSE(form.windowFlags() &
+                 (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint));
+    EXPECT_TRUE(form.windowFlags() & Qt::WindowCloseButtonHint);
+    EXPECT_EQ(form.font().family(), "宋体");
+    EXPECT_EQ(form.font().pixelSize(), 14);
+    EXPECT_EQ(form.frameGeometry().center(), form.screen()->availableGeometry().center());
+
+    struct Row {
+        const char* name;
+        QRect geometry;
+        QString text;  // the caption or label text, where the control has one
+        bool inGroup;
+    };
+    const Row rows[] = {
+        {"GroupBox1", {8, 8, 313, 145}, "基本设置：", false},
+        {"OpenLastChk", {16, 20, 193, 17}, "自动打开上次打开的文档", true},
+        {"Label4", {16, 45, 98, 14}, "原型字体名称：", true},
+        {"FontNameCbb", {108, 39, 125, 22}, "", true},
+        {"Label1", {16, 70, 175, 14}, "原型文字高度：     个字符", true},
+        {"FontHeightSe", {108, 64, 36, 23}, "", true},
+        {"Label2", {16, 96, 154, 14}, "有点填充字符：     <==", true},
+        {"SolidEd", {112, 90, 33, 22}, "", true},
+        {"SolidCbb", {176, 90, 57, 22}, "", true},
+        {"Label3", {16, 121, 154, 14}, "无点填充字符：     <==", true},
+        {"BlankEd", {112, 115, 33, 22}, "", true},
+        {"BlankCbb", {176, 115, 57, 22}, "", true},
+        {"OkBt", {152, 160, 75, 25}, "确定", false},
+        {"CancelBt", {248, 160, 75, 25}, "取消", false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        QWidget* control = Control<QWidget>(row.name);
+        ASSERT_NE(control, nullptr);
+        EXPECT_EQ(control->geometry(), row.geometry);
+        EXPECT_EQ(control->parentWidget()->objectName(),
+                  row.inGroup ? "GroupBox1" : "TOptionsForm");
+        EXPECT_TRUE(control->isVisible());
+        QString caption;
+        if (auto* label = qobject_cast<QLabel*>(control)) caption = label->text();
+        if (auto* button = qobject_cast<QAbstractButton*>(control)) caption = button->text();
+        if (auto* group = qobject_cast<QGroupBox*>(control)) caption = group->title();
+        EXPECT_EQ(caption, row.text);
+        if (auto* list = qobject_cast<QComboBox*>(control)) {
+            EXPECT_FALSE(list->isEditable());
+        }
+    }
+    // The boxes over the blank runs of the labels are drawn above them.
+    auto* group = Control<QGroupBox>("GroupBox1");
+    for (const auto& [point, box] :
+         {std::pair{QPoint(120, 75), static_cast<QWidget*>(FontHeightSe())},
+          std::pair{QPoint(120, 100), static_cast<QWidget*>(SolidEd())},
+          std::pair{QPoint(120, 125), static_cast<QWidget*>(BlankEd())}}) {
+        QWidget* shown = group->childAt(point);
+        EXPECT_TRUE(shown == box || box->isAncestorOf(shown)) << box->objectName().toStdString();
+    }
+    EXPECT_EQ(FontHeightSe()->minimum(), 7);
+    EXPECT_EQ(FontHeightSe()->maximum(), 99);
+    EXPECT_TRUE(Control<QPushButton>("OkBt")->isDefault());
+}
+
+TEST_F(OptionsForm, TabVisitsTheControlsInTheirOrderStartingAtOk) {
+    Open(Stored());
+    const QStringList order = {"OkBt",     "CancelBt", "OpenLastChk", "FontHeightSe", "SolidEd",
+                               "SolidCbb", "BlankCbb", "BlankEd",     "FontNameCbb",  "OkBt"};
+    EXPECT_TRUE(Eventually([] { return QApplication::focusWidget() != nullptr; }));
+    EXPECT_EQ(FocusedControl(), order.first());
+    for (qsizetype i = 1; i < order.size(); ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        EXPECT_EQ(FocusedControl(), order[i]);
+    }
+}
+
+TEST_F(OptionsForm, BothListsShowTheFirstChoiceAndTheBoxesTheStoredTexts) {
+    struct Row {
+        std::string solid, blank;
+    };
+    const Row rows[] = {{"@", "-"}, {"", ""}, {"顶顶", " "}, {"  a b  ", "\"q\""}, {"★", "。"}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.solid + "|" + row.blank);
+        TAppOptions options = Stored();
+        options.SolidText = row.solid;
+        options.BlankText = row.blank;
+        Open(options);
+        for (QComboBox* list : {SolidCbb(), BlankCbb()}) {
+            QStringList items;
+            for (int i = 0; i < list->count(); ++i) items << list->itemText(i);
+            EXPECT_EQ(items, Choices);
+            EXPECT_EQ(list->currentText(), ".");
+        }
+        EXPECT_EQ(SolidEd()->text().toStdString(), row.solid);
+        EXPECT_EQ(BlankEd()->text().toStdString(), row.blank);
+        EXPECT_EQ(ClickOk(), options);
+    }
+}
+
+TEST_F(OptionsForm, FontListHoldsTheScreensFamilyNamesAndDefaultSorted) {
+    Open(Stored());
+    QStringList items;
+    for (int i = 0; i < FontNameCbb()->count(); ++i) items << FontNameCbb()->itemText(i);
+    // Qt's "Family [Foundry]" for a family that several foundries make is listed by its name.
+    QStringList expected = {"Default"};
+    for (const QString& family : QFontDatabase::families()) expected << family.section(" [", 0, 0);
+    expected.sort();
+    expected.removeDuplicates();
+    QStringList sortedItems = items;
+    sortedItems.sort();
+    EXPECT_EQ(sortedItems, expected);
+    EXPECT_TRUE(items.contains("Quillmere Grid"));
+    EXPECT_TRUE(std::is_sorted(items.begin(), items.end(), [](const QString& a, const QString& b) {
+        return a.compare(b, Qt::CaseInsensitive) < 0;
+    }));
+}
+
+TEST_F(OptionsForm, FamilyOfSeveralFoundriesIsStoredByItsName) {
+    const QStringList families = QFontDatabase::families();
+    const auto several = std::find_if(families.begin(), families.end(),
+                                      [](const QString& family) { return family.contains(" ["); });
+    if (several == families.end()) GTEST_SKIP() << "no family here comes from several foundries";
+    const QString name = several->section(" [", 0, 0);
+
+    TAppOptions options = Stored();
+    options.FontName = name.toUpper().toStdString();
+    Open(options);
+    EXPECT_EQ(FontNameCbb()->currentText(), name);
+    EXPECT_EQ(ClickOk().FontName, name.toStdString());
+}
+
+TEST_F(OptionsForm, StoredFontNameSelectsAnInstalledFamilyOrTheFirstItem) {
+    struct Row {
+        std::string stored;
+        QString selected;  // empty: the list's first item
+    };
+    const Row rows[] = {
+        {"Quillmere Grid", "Quillmere Grid"},
+        {"quillmere GRID", "Quillmere Grid"},
+        {"default", "Default"},
+        {"No Such Face 7", ""},
+        {"Quillmere", ""},
+        {"", ""},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.stored);
+        TAppOptions options = Stored();
+        options.FontName = row.stored;
+        Open(options);
+        const QString selected = row.selected.isEmpty() ? FontNameCbb()->itemText(0) : row.selected;
+        EXPECT_EQ(FontNameCbb()->currentText(), selected);
+        EXPECT_EQ(ClickOk().FontName, selected.toStdString());
+
+        Open(options);
+        QTest::mouseClick(Control<QPushButton>("CancelBt"), Qt::LeftButton);
+        EXPECT_EQ(FForm->result(), QDialog::Rejected);
+    }
+}
+
+TEST_F(OptionsForm, StoredSizeShowsWithinSevenToNinetyNine) {
+    struct Row {
+        int32_t stored, shown;
+    };
+    const Row rows[] = {{5, 7},   {200, 99}, {7, 7},         {99, 99},
+                        {18, 18}, {-5, 7},   {INT32_MIN, 7}, {INT32_MAX, 99}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.stored);
+        TAppOptions options = Stored();
+        options.FontHeight = row.stored;
+        Open(options);
+        EXPECT_EQ(FontHeightSe()->value(), row.shown);
+        EXPECT_EQ(FontHeightSe()->text(), QString::number(row.shown));
+        EXPECT_EQ(ClickOk().FontHeight, row.shown);
+    }
+}
+
+TEST_F(OptionsForm, TypedSizeIsPulledIntoRangeWhenOkTakesIt) {
+    struct Row {
+        QString typed;
+        bool byEnter;  // Enter in the spin box rather than a click on OK
+        int32_t stored;
+    };
+    const Row rows[] = {
+        {"42", false, 42}, {"42", true, 42}, {"5", false, 7},    {"5", true, 7},
+        {"", false, 7},    {"", true, 7},    {"123", false, 12}, {"-3", true, 7},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.typed.toStdString() + (row.byEnter ? " Enter" : " click"));
+        Open(Stored());
+        QSpinBox* size = FontHeightSe();
+        size->setFocus();
+        Retype(size, row.typed);
+        if (row.byEnter) {
+            QTest::keyClick(size, Qt::Key_Return);
+            EXPECT_FALSE(FForm->isVisible());
+            EXPECT_EQ(FForm->result(), QDialog::Accepted);
+            EXPECT_EQ(FForm->FOptions.FontHeight, row.stored);
+        } else {
+            EXPECT_EQ(ClickOk().FontHeight, row.stored);
+        }
+        EXPECT_EQ(size->value(), row.stored);
+    }
+}
+
+TEST_F(OptionsForm, PickingAnEntryReplacesTheBoxTextWhichStaysEditable) {
+    Open(Stored());
+    SolidEd()->setFocus();
+    QTest::keyClicks(SolidEd(), "ab");
+    EXPECT_EQ(SolidEd()->text(), "@ab");
+    Pick(SolidCbb(), HashEntry);
+    EXPECT_EQ(SolidEd()->text(), "#");
+    EXPECT_EQ(BlankEd()->text(), "-");
+    // Typing builds a longer fill text and leaves the list alone.
+    SolidEd()->setFocus();
+    QTest::keyClicks(SolidEd(), "#");
+    EXPECT_EQ(SolidEd()->text(), "##");
+    EXPECT_EQ(SolidCbb()->currentText(), "#");
+    // Picking the entry that is already shown still fills the box.
+    Pick(BlankCbb(), 0);
+    EXPECT_EQ(BlankEd()->text(), ".");
+    // So does stepping through the closed list with the arrow keys.
+    BlankCbb()->setFocus();
+    QTest::keyClick(BlankCbb(), Qt::Key_Down);
+    EXPECT_EQ(BlankEd()->text(), "顶");
+
+    const TAppOptions stored = ClickOk();
+    EXPECT_EQ(stored.SolidText, "##");
+    EXPECT_EQ(stored.BlankText, "顶");
+}
+
+TEST_F(OptionsForm, PickedBlankSurvivesTheSettingsFile) {
+    TAppOptions options = Stored();
+    options.BlankText = "xyz";
+    Open(options);
+    Pick(BlankCbb(), BlankEntry);
+    EXPECT_EQ(BlankEd()->text(), " ");
+    const TAppOptions picked = ClickOk();
+    EXPECT_EQ(picked.BlankText, " ");
+
+    quillmere::test::TempFolder folder;
+    const auto path = folder.Path() / "Quillmere.ini";
+    ASSERT_TRUE(quillmere::SaveOptions(path, picked).Ok);
+    EXPECT_EQ(quillmere::LoadOptions(path), picked);
+}
+
+TEST_F(OptionsForm, TickAndFontPickReachTheRecord) {
+    Open(Stored());
+    QTest::mouseClick(Control<QCheckBox>("OpenLastChk"), Qt::LeftButton);
+    Pick(FontNameCbb(), FontNameCbb()->findText("Default"));
+    const TAppOptions stored = ClickOk();
+    EXPECT_FALSE(stored.OpenLast);
+    EXPECT_EQ(stored.FontName, "Default");
+}
+
+// --- Through the main window ------------------------------------------------------------------
+
+// "[基本设置]" in the settings file's code page.
+const std::string Section = "[\xBB\xF9\xB1\xBE\xC9\xE8\xD6\xC3]\r\n";
+
+// The keys of a settings file in which every field differs from a first run's.
+std::string StoredKeys(const std::string& fontName = "Quillmere Grid",
+                       const std::string& fontHeight = "15") {
+    return "OpenLastChk=1\r\nLastDoc=doc.txt\r\nSkinName=Skins/none.skn\r\nFontNameCbb=" +
+           fontName + "\r\nFontHeightSe=" + fontHeight +
+           "\r\nFontHovz=0\r\nSolidEd=a@b\r\nBlankEd=a-b\r\n";
+}
+
+// Runs `steps` inside the options dialog's modal loop as soon as the dialog is open. Should the
+// steps leave it open, it is cancelled, so that a failing test cannot hang.
+void WhenDialogOpens(std::function<void(TOptionsForm&)> steps, int triesLeft = 100) {
+    QTimer::singleShot(0, [steps, triesLeft] {
+        auto* form = qobject_cast<TOptionsForm*>(QApplication::activeModalWidget());
+        if (form == nullptr) {
+            if (triesLeft > 0) WhenDialogOpens(steps, triesLeft - 1);
+            return;
+        }
+        // A dialog counts as active while its owner is, so wait for the dialog itself.
+        EXPECT_TRUE(Eventually([form] { return QApplication::activeWindow() == form; }));
+        steps(*form);
+        EXPECT_FALSE(form->isVisible()) << "the steps left the dialog open";
+        if (form->isVisible()) form->reject();
+    });
+}
+
+// Changes every control of the dialog, each to a value it did not have.
+void ChangeEverything(TOptionsForm& form) {
+    auto* font = Child<QComboBox>(form, "FontNameCbb");
+    const int otherFont = font->currentIndex() == 0 ? 1 : 0;
+    QTest::mouseClick(Child<QCheckBox>(form, "OpenLastChk"), Qt::LeftButton);
+    Pick(font, otherFont);
+    auto* size = Child<QSpinBox>(form, "FontHeightSe");
+    size->setFocus();
+    Retype(size, "42");
+    Pick(Child<QComboBox>(form, "SolidCbb"), HashEntry);
+    Pick(Child<QComboBox>(form, "BlankCbb"), AtEntry);
+    auto* blank = Child<QLineEdit>(form, "BlankEd");
+    blank->setFocus();
+    QTest::keyClicks(blank, "xyz");
+
+    EXPECT_EQ(font->currentIndex(), otherFont);
+    EXPECT_EQ(size->text(), "42");
+    EXPECT_EQ(Child<QLineEdit>(form, "SolidEd")->text(), "#");
+    EXPECT_EQ(blank->text(), "@xyz");
+}
+
+class OptionsCommand : public ::testing::Test {
+protected:
+    TMainForm& Open(const std::string& keys = StoredKeys()) {
+        InitAppInfo(QString::fromStdString(FFolder.Path().string()));
+        quillmere::test::WriteAll(FFolder.Path() / "Quillmere.ini", Section + keys);
+        FForm = std::make_unique<TMainForm>();
+        FForm->show();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(FForm.get()));
+        return *FForm;
+    }
+    void TearDown() override { FForm.reset(); }
+
+    template <typename T>
+    T* Control(const char* name) {
+        return Child<T>(*FForm, name);
+    }
+
+    quillmere::test::TempFolder FFolder;
+    std::unique_ptr<TMainForm> FForm;
+};
+
+TEST_F(OptionsCommand, EachCommandOpensTheDialogAndOkCopiesTheRecordBack) {
+    const std::function<void()> commands[] = {
+        [this] { QTest::keyClick(FForm.get(), Qt::Key_F12); },
+        [this] { Control<QAction>("FileMenuOptions")->trigger(); },
+        [this] { QTest::mouseClick(Control<QToolButton>("FileMenuOptionsBt"), Qt::LeftButton); },
+    };
+    struct Row {
+        std::string fontKey, sizeKey;
+        std::string fontName;
+        int32_t fontHeight;
+    };
+    // Nothing changes but a name in another letter case, or not installed, and a size out of range.
+    const Row rows[] = {
+        {"Quillmere Grid", "15", "Quillmere Grid", 15},
+        {"QUILLMERE grid", "200", "Quillmere Grid", 99},
+        {"Gone Face", "5", "", 7},
+    };
+    for (const auto& command : commands) {
+        for (const Row& row : rows) {
+            SCOPED_TRACE(row.fontKey + " " + row.sizeKey);
+            TMainForm& form = Open(StoredKeys(row.fontKey, row.sizeKey));
+            TAppOptions expected = form.FOptions;
+            ASSERT_EQ(expected.FontName, row.fontKey);
+            QString firstFont;
+            bool opened = false;
+            WhenDialogOpens([&](TOptionsForm& dialog) {
+                opened = true;
+                EXPECT_EQ(dialog.parentWidget(), &form);
+                EXPECT_TRUE(dialog.isModal());
+                EXPECT_EQ(dialog.windowTitle(), "选项设置");
+                EXPECT_EQ(Child<QLineEdit>(dialog, "SolidEd")->text(), "@");
+                firstFont = Child<QComboBox>(dialog, "FontNameCbb")->itemText(0);
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+            });
+            command();
+            ASSERT_TRUE(opened);
+            expected.FontName = row.fontName.empty() ? firstFont.toStdString() : row.fontName;
+            expected.FontHeight = row.fontHeight;
+            EXPECT_EQ(form.FOptions, expected);
+            // Every opening builds a new dialog; none is left behind.
+            EXPECT_TRUE(form.findChildren<TOptionsForm*>().isEmpty());
+        }
+    }
+}
+
+TEST_F(OptionsCommand, EscCancelAndTheCloseBoxKeepEveryField) {
+    const std::function<void(TOptionsForm&)> dismissals[] = {
+        [](TOptionsForm&) { QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape); },
+        [](TOptionsForm& dialog) {
+            QTest::mouseClick(Child<QPushButton>(dialog, "CancelBt"), Qt::LeftButton);
+        },
+        [](TOptionsForm& dialog) { dialog.windowHandle()->close(); },
+        [](TOptionsForm& dialog) {
+            auto* cancel = Child<QPushButton>(dialog, "CancelBt");
+            cancel->setFocus();
+            QTest::keyClick(cancel, Qt::Key_Return);  // Enter on Cancel is no OK
+        },
+    };
+    for (const auto& dismiss : dismissals) {
+        TMainForm& form = Open();
+        const TAppOptions before = form.FOptions;
+        bool changed = false;
+        WhenDialogOpens([&](TOptionsForm& dialog) {
+            ChangeEverything(dialog);
+            changed = true;
+            dismiss(dialog);
+        });
+        QTest::keyClick(&form, Qt::Key_F12);
+        ASSERT_TRUE(changed);
+        EXPECT_EQ(form.FOptions, before);
+    }
+}
+
+TEST_F(OptionsCommand, NextOutputUsesTheNewFontSizeAndFillTexts) {
+    TMainForm& form =
+        Open("FontNameCbb=Default\r\nFontHeightSe=18\r\nSolidEd=a#b\r\nBlankEd=a.b\r\n");
+    auto* edit = Control<QLineEdit>("Edit");
+    auto* memo = Control<QPlainTextEdit>("Memo");
+    QTest::keyClicks(edit, "BD");
+    QTest::keyClick(edit, Qt::Key_Return);
+    const QString before = memo->toPlainText();
+
+    WhenDialogOpens([](TOptionsForm& dialog) {
+        auto* font = Child<QComboBox>(dialog, "FontNameCbb");
+        Pick(font, font->findText("Quillmere Grid"));
+        auto* size = Child<QSpinBox>(dialog, "FontHeightSe");
+        size->setFocus();
+        Retype(size, "30");
+        Pick(Child<QComboBox>(dialog, "SolidCbb"), AtEntry);
+        auto* blank = Child<QLineEdit>(dialog, "BlankEd");
+        blank->setFocus();
+        Retype(blank, "-");
+        QTest::mouseClick(Child<QPushButton>(dialog, "OkBt"), Qt::LeftButton);
+    });
+    QTest::keyClick(&form, Qt::Key_F12);
+    EXPECT_EQ(form.FOptions.FontName, "Quillmere Grid");
+    EXPECT_EQ(form.FOptions.FontHeight, 30);
+    EXPECT_EQ(form.FOptions.SolidText, "@");
+    EXPECT_EQ(form.FOptions.BlankText, "-");
+    // The picture text already shown stays until the next output.
+    EXPECT_EQ(memo->toPlainText(), before);
+
+    QTest::keyClick(edit, Qt::Key_Return);
+    quillmere::PictureTextEngine engine;
+    const auto lines =
+        engine.ComposeText(true, "BD", {"Quillmere Grid", 30, form.logicalDpiY()}, {"@", "-"});
+    EXPECT_EQ(memo->toPlainText(), QString::fromStdString(std::string(lines.Text())) + "\n");
+    EXPECT_EQ(memo->toPlainText().count('\n'), 40);  // 30 points at 96 dpi: a 40-pixel em
+}
+
+}  // namespace
