@@ -47,7 +47,7 @@ TEST_F(MainFormTest, CommonTextMenuHoldsTheEightTextsAfterEveryClick) {
     const QStringList expected = {"顶之", "你好", "㊣", "搞", "支持", "牛", "好", "OK"};
     for (int click = 0; click < 2; ++click) {
         button->click();
-        QTRY_VERIFY(menu->isVisible());
+        EXPECT_TRUE(QTest::qWaitFor([&] { return menu->isVisible(); }));
         EXPECT_EQ(Captions(menu), expected);
         menu->hide();
     }
@@ -61,7 +61,7 @@ TEST_F(MainFormTest, CommonTextMenuOpensAtTheMousePointer) {
     button->setFocus();
     QTest::keyClick(button, Qt::Key_Space);  // pressed from the keyboard
     auto* menu = Child<QMenu>("ConstStrPopupMenu");
-    QTRY_VERIFY(menu->isVisible());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return menu->isVisible(); }));
     EXPECT_EQ(menu->pos(), pointer);
     menu->hide();
 }
@@ -73,11 +73,11 @@ TEST_F(MainFormTest, PickingACommonTextReplacesTheInputAndRendersIt) {
     Edit()->setText("something else");
     Child<QPushButton>("ConstStrBt")->click();
     auto* menu = Child<QMenu>("ConstStrPopupMenu");
-    QTRY_VERIFY(menu->isVisible());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return menu->isVisible(); }));
     menu->actions().at(7)->trigger();
     EXPECT_EQ(Edit()->text(), "OK");
     EXPECT_EQ(Memo()->toPlainText(), Expected("OK", true));
-    QTRY_VERIFY(Edit()->hasFocus());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Edit()->hasFocus(); }));
     menu->hide();
 }
 

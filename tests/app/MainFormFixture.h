@@ -1,5 +1,8 @@
 #pragma once
 
+// Qt Test's QTRY_ and QCOMPARE macros report nothing to GoogleTest: wait with
+// EXPECT_TRUE(QTest::qWaitFor(...)) instead.
+//
 // A main window of its own for every test: a fresh program folder holding the settings file
 // that the test writes, and the window shown on the offscreen platform.
 

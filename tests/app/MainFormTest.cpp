@@ -116,14 +116,16 @@ TEST_F(MainFormTest, CopyPutsTheEditorOnTheClipboardAndKeepsItSelected) {
 TEST_F(MainFormTest, StatusPanelShowsTheSizeOrTheHintWhicheverCameLast) {
     TMainForm& form = Open();
     form.resize(700, 500);
-    QTRY_COMPARE(HintPanel(), QString("宽度=%1象素,高度=%2象素.")
-                                  .arg(form.frameGeometry().width())
-                                  .arg(form.frameGeometry().height()));
+    const QString size = QString("宽度=%1象素,高度=%2象素.");
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+        return HintPanel() ==
+               size.arg(form.frameGeometry().width()).arg(form.frameGeometry().height());
+    })) << HintPanel().toStdString();
     QStatusTipEvent hint(Edit()->statusTip());
     QApplication::sendEvent(Edit(), &hint);
     EXPECT_EQ(HintPanel(), "输入文字后，按下回车，在下面的编辑框内就可以看见大型的图形文字了！！");
     form.resize(640, 480);
-    QTRY_VERIFY(HintPanel().startsWith("宽度="));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return HintPanel().startsWith("宽度="); }));
     // Menu items show the part of their hint after the bar.
     EXPECT_EQ(Action("FileMenuOptions")->statusTip(), "设置对系统有影响的全局变量");
     EXPECT_EQ(Action("HelpMenuTopic")->statusTip(), "打开软件的使用帮助");
