@@ -1,5 +1,6 @@
-// Any bytes as a settings file: loading never fails, and the record written back into that
-// same file (its other lines kept) reads back as the same record.
+// Any bytes as a settings file: loading and saving never fail, and a record whose texts fit the
+// file's 2047-byte values reads back as it was written into that same file (its other lines
+// kept); saving the same record again leaves the file as it is.
 
 #include <unistd.h>
 
@@ -9,6 +10,8 @@
 #include <fstream>
 #include <string>
 
+#include "AppOptions.h"
+#include "CodePage.h"
 #include "SettingsFile.h"
 
 namespace {
@@ -18,6 +21,21 @@ std::filesystem::path ScratchFile() {
         std::filesystem::path(std::filesystem::exists("/dev/shm") ? "/dev/shm" : "/tmp") /
         ("quillmere-fuzz-settings-" + std::to_string(getpid()) + ".ini");
     return path;
+}
+
+// Whether every text of the record fits a value as written: with its wrapping or quotes, at
+// most 2047 bytes of the file's code page. Longer texts are cut when read, as the format says.
+bool Fits(const quillmere::TAppOptions& options) {
+    for (const std::string* text : {&options.LastDoc, &options.SkinName, &options.FontName,
+                                    &options.SolidText, &options.BlankText}) {
+        if (quillmere::Utf8ToCodePage(*text).size() + 2 > 2047) return false;
+    }
+    return true;
+}
+
+std::string Contents(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), {});
 }
 
 }  // namespace
@@ -31,14 +49,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const quillmere::TAppOptions loaded = quillmere::LoadOptions(path);
     if (!quillmere::SaveOptions(path, loaded).Ok) std::abort();
     const quillmere::TAppOptions reloaded = quillmere::LoadOptions(path);
-    if (!(reloaded == loaded)) std::abort();
+    if (Fits(loaded) && !(reloaded == loaded)) std::abort();
+    if (!Fits(reloaded)) return 0;
     // Saved once more, the file does not change: nothing drifts from save to save.
-    std::ifstream first(path, std::ios::binary);
-    const std::string before((std::istreambuf_iterator<char>(first)), {});
-    first.close();
+    const std::string before = Contents(path);
     if (!quillmere::SaveOptions(path, reloaded).Ok) std::abort();
-    std::ifstream second(path, std::ios::binary);
-    const std::string after((std::istreambuf_iterator<char>(second)), {});
-    if (after != before) std::abort();
+    if (Contents(path) != before || !(quillmere::LoadOptions(path) == reloaded)) std::abort();
     return 0;
 }

@@ -155,6 +155,14 @@ std::string OneLine(std::string_view value) {
     return line;
 }
 
+// Blanks at either end of a value, and a pair of quotes around all of it, would be taken off
+// when the value is read; one more pair of double quotes around it keeps them.
+std::string KeepEnds(std::string line) {
+    const bool blankEnd = !line.empty() && (IsBlank(line.front()) || IsBlank(line.back()));
+    if (!blankEnd && RemoveQuotes(line).size() == line.size()) return line;
+    return '"' + line + '"';
+}
+
 }  // namespace
 
 IniFile::IniFile(std::string_view bytes) {
@@ -250,7 +258,7 @@ void IniFile::WriteValueBytes(std::string_view section, std::string_view key,
 }
 
 void IniFile::WriteString(std::string_view section, std::string_view key, std::string_view value) {
-    WriteValueBytes(section, key, Utf8ToCodePage(OneLine(value)));
+    WriteValueBytes(section, key, KeepEnds(Utf8ToCodePage(OneLine(value))));
 }
 
 void IniFile::WriteInteger(std::string_view section, std::string_view key, int32_t value) {

@@ -187,6 +187,32 @@ TEST(IniFile, WritesByTheWritingRules) {
     }
 }
 
+// Reading trims blanks and takes off one pair of quotes: a value that has either is written in
+// one more pair of double quotes, so that it reads back as it was.
+TEST(IniFile, TextValuesReadBackAsTheyWereWritten) {
+    struct Case {
+        std::string Value;
+        std::string Line;
+    };
+    const Case cases[] = {
+        {"plain", "Key=plain"},
+        {" a ", "Key=\" a \""},
+        {"\tx", "Key=\"\tx\""},
+        {"\"quoted\"", "Key=\"\"quoted\"\""},
+        {"'single'", "Key=\"'single'\""},
+        {"\"open", "Key=\"open"},
+        {"'mixed\"", "Key='mixed\""},
+        {"\"", "Key=\""},
+        {"", "Key="},
+    };
+    for (const Case& c : cases) {
+        IniFile ini;
+        ini.WriteString("Main", "Key", c.Value);
+        EXPECT_EQ(ini.Bytes(), "[Main]\r\n" + c.Line + "\r\n") << c.Value;
+        EXPECT_EQ(IniFile(ini.Bytes()).ReadString("Main", "Key", "default"), c.Value) << c.Value;
+    }
+}
+
 TEST(IniFile, WritesIntegersInDecimalAndBooleansAsDigits) {
     IniFile ini;
     ini.WriteInteger("Main", "Negative", -2147483647 - 1);
