@@ -15,6 +15,7 @@
 
 #include "QuillmereApplication.h"
 #include "SettingsFile.h"
+#include "SkinsDown.h"
 #include "ui_Main.h"
 
 TAppInfoRec AppInfo;
@@ -189,7 +190,11 @@ void TMainForm::SyncArrangement() {
 
 void TMainForm::FileMenuCloseClick() { close(); }
 
-void TMainForm::FileMenuSkinsClick() {}
+void TMainForm::FileMenuSkinsClick() {
+    const QString chosen = ShowSkinManager(SkinData, this, AppInfo.ExeDir);
+    // Only a skin chosen since the list was last filled reaches the settings.
+    if (!chosen.isEmpty()) FOptions.SkinName = chosen.toStdString();
+}
 
 void TMainForm::FileMenuOptionsClick() {}
 
