@@ -18,6 +18,9 @@
 #include "SkinData.h"
 #include "SkinServer.h"
 
+// Texts in failure messages as text, not as bytes.
+void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -256,6 +259,273 @@ TEST_F(SkinsDownTest, AFileThatCannotBeDeletedOnlyLeavesTheList) {
     EXPECT_EQ(FForm->SkinFile(), SkinPath("a.skn"));
     ClickEntry("b.skn");
     EXPECT_EQ(FForm->SkinFile(), SkinPath("b.skn"));
+}
+
+// ---- The download run ----
+
+std::string SkinName(int number) {
+    return (number < 10 ? "s0" : "s") + std::to_string(number) + ".skn";
+}
+
+class SkinsDownloadTest : public SkinsDownTest {
+protected:
+    std::string SkinUrl(const std::string& name) const { return FServer.Url("/skins/" + name); }
+
+    // Serves s01.skn … and a list naming them; the first `failing` of them answer 404.
+    void ServeSkins(int count, int failing = 0) {
+        std::string list = "; Quillmere skins\r\n";
+        for (int number = 1; number <= count; ++number) {
+            const std::string name = SkinName(number);
+            if (number <= failing) {
+                FServer.Fail("/skins/" + name, 404);
+            } else {
+                FServer.Serve("/skins/" + name,
+                              Sheet("#0000" + std::to_string(10 + number)).toStdString());
+            }
+            list += SkinUrl(name) + "\r\n";
+        }
+        ServeList(list);
+    }
+    void ServeList(const std::string& text) { FServer.Serve("/skins/skinslist.txt", text); }
+
+    // Presses 下载 with the two options set, and keeps what the status line showed meanwhile.
+    void Run(bool downloadAll = false, bool overwrite = false) {
+        if (downloadAll) Press("DownAllChk");
+        if (overwrite) Press("OverrideChk");
+        // Whatever the label still owes the screen is painted before the run's texts count.
+        Child<QLabel>("TipsLbl")->repaint();
+        FPainted = std::make_unique<PaintedTexts>(Child<QLabel>("TipsLbl"));
+        Press("DownBt");
+        FDuringRun = FPainted->Texts;
+    }
+
+    // The skin files asked of the server, the list left out.
+    std::vector<std::string> SkinRequests() const {
+        std::vector<std::string> skins;
+        for (const std::string& path : FServer.Requests()) {
+            if (path != "/skins/skinslist.txt") skins.push_back(path);
+        }
+        return skins;
+    }
+
+    static QString Summary(int failed, int succeeded) {
+        return QStringLiteral("皮肤文件：下载失败%1个，下载成功%2个!").arg(failed).arg(succeeded);
+    }
+    // The two texts of a list that was fetched, then the two of every skin tried.
+    QStringList ListTips() const { return {"正在下载皮肤网址列表...", "下载皮肤网址列表 成功！"}; }
+    QStringList SkinTips(const std::string& name, bool fetched) const {
+        return SkinTips(name, SkinUrl(name), fetched);
+    }
+    static QStringList SkinTips(const std::string& name, const std::string& url, bool fetched) {
+        return {QString::fromStdString("正在下载" + name + "..."),
+                QString::fromStdString("下载" + url) + (fetched ? "成功" : "失败")};
+    }
+
+    // The run ended with the summary, and the status line showed it once the event loop ran.
+    void ExpectSummary(int failed, int succeeded) {
+        EXPECT_EQ(Tip(), Summary(failed, succeeded));
+        QTRY_VERIFY(!FPainted->Texts.isEmpty() &&
+                    FPainted->Texts.back() == Summary(failed, succeeded));
+        EXPECT_FALSE(fs::exists(FProgram.Path() / "UrlListFile.txt"));
+    }
+
+    std::unique_ptr<PaintedTexts> FPainted;
+    QStringList FDuringRun;
+};
+
+struct CapCase {
+    const char* Name;
+    int Failing;
+    bool DownloadAll;
+    int Failed, Succeeded;
+};
+
+class SkinsDownloadCapTest : public SkinsDownloadTest,
+                             public ::testing::WithParamInterface<CapCase> {};
+
+TEST_P(SkinsDownloadCapTest, OneRunStopsAfterTheEleventhSuccessUnlessAllAreWanted) {
+    const CapCase& run = GetParam();
+    ServeSkins(20, run.Failing);
+    Open();
+    Run(run.DownloadAll);
+
+    ExpectSummary(run.Failed, run.Succeeded);
+    const int tried = run.Failed + run.Succeeded;
+    QStringList tips = ListTips();
+    std::vector<std::string> asked;
+    QStringList listed;
+    for (int number = 1; number <= tried; ++number) {
+        tips << SkinTips(SkinName(number), number > run.Failing);
+        asked.push_back("/skins/" + SkinName(number));
+        if (number > run.Failing) listed << QString::fromStdString(SkinName(number));
+    }
+    // Every progress text was on screen before the next fetch began.
+    EXPECT_EQ(FDuringRun, tips);
+    EXPECT_EQ(SkinRequests(), asked);
+    EXPECT_EQ(Entries(), listed);
+    EXPECT_EQ(FolderNames(Skins()).size(), static_cast<size_t>(run.Succeeded));
+}
+
+INSTANTIATE_TEST_SUITE_P(Runs, SkinsDownloadCapTest,
+                         ::testing::Values(CapCase{"TwentyNew", 0, false, 0, 11},
+                                           CapCase{"TwentyNewAll", 0, true, 0, 20},
+                                           CapCase{"FirstFiveFail", 5, false, 5, 11},
+                                           CapCase{"FirstFiveFailAll", 5, true, 5, 15}),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
+TEST_F(SkinsDownloadTest, SkinsAlreadyPresentAreLeftAloneUnlessOverwriting) {
+    ServeSkins(3);
+    for (int number = 1; number <= 3; ++number) WriteAll(Skins() / SkinName(number), "old");
+    Open();
+    Run();
+    ExpectSummary(0, 0);
+    EXPECT_EQ(FDuringRun, ListTips());
+    EXPECT_TRUE(SkinRequests().empty());
+    EXPECT_EQ(ReadAll(Skins() / "s01.skn"), "old");
+}
+
+TEST_F(SkinsDownloadTest, OverwritingReplacesAFileOnlyWhenItsFetchSucceeds) {
+    ServeSkins(2);
+    FServer.CutOff("/skins/s02.skn", Sheet("#000099").toStdString());
+    WriteAll(Skins() / "s01.skn", "old");
+    WriteAll(Skins() / "s02.skn", "old");
+    Open();
+    Run(false, true);
+    ExpectSummary(1, 1);
+    EXPECT_EQ(ReadAll(Skins() / "s01.skn"), Sheet("#000011").toStdString());
+    // A failed fetch keeps the skin that was there, and leaves nothing half-fetched.
+    EXPECT_EQ(ReadAll(Skins() / "s02.skn"), "old");
+    EXPECT_EQ(FolderNames(Skins()), (std::vector<std::string>{"s01.skn", "s02.skn"}));
+}
+
+TEST_F(SkinsDownloadTest, TheFirstOfTwoLinesNamingOneFileWins) {
+    FServer.Serve("/first/x.skn", "first");
+    FServer.Serve("/second/x.skn", "second");
+    ServeList(FServer.Url("/first/x.skn") + "\n" + FServer.Url("/second/x.skn") + "\n");
+    Open();
+    Run();
+    ExpectSummary(0, 1);
+    EXPECT_EQ(ReadAll(Skins() / "x.skn"), "first");
+    EXPECT_EQ(SkinRequests(), std::vector<std::string>{"/first/x.skn"});
+}
+
+TEST_F(SkinsDownloadTest, WhatCountsAsASkinLineAndWhereItGoes) {
+    FServer.Serve("/skins/a.skn", "a");
+    FServer.Serve("/skins/b.skn", "b");
+    FServer.Serve("/skins/readme.txt", "read me");
+    std::string secure = SkinUrl("b.skn");
+    secure.insert(4, "s");
+    std::string capitals = SkinUrl("b.skn");
+    capitals.replace(0, 4, "HTTP");
+    ServeList(" \t " + SkinUrl("a.skn") + "\t \r\n" + secure + "\r\n" + capitals +
+              "\r\n; a remark\r\n\r\n" + SkinUrl("") + "\r" + SkinUrl("readme.txt") + "\n");
+    Open();
+    Run();
+
+    ExpectSummary(1, 2);
+    QStringList tips = ListTips();
+    // A line that ends with "/" names no file: it fails without asking the server.
+    tips << SkinTips("a.skn", true) << SkinTips("", SkinUrl(""), false)
+         << SkinTips("readme.txt", true);
+    EXPECT_EQ(FDuringRun, tips);
+    EXPECT_EQ(SkinRequests(), (std::vector<std::string>{"/skins/a.skn", "/skins/readme.txt"}));
+    // A file without ".skn" in its name is stored but not offered.
+    EXPECT_EQ(FolderNames(Skins()), (std::vector<std::string>{"a.skn", "readme.txt"}));
+    EXPECT_EQ(Entries(), QStringList({"a.skn"}));
+}
+
+TEST_F(SkinsDownloadTest, NamesThatWouldLeaveTheSkinsFolderAreNeverFetched) {
+    FServer.Serve("/x/..", "parent");
+    const std::string parent = FServer.Url("/x/..");
+    const std::string backslash = FServer.Url("/x/..\\..\\evil.skn");
+    const std::string dot = FServer.Url("/x/.");
+    ServeList(parent + "\n" + backslash + "\n" + dot + "\n");
+    Open();
+    Run();
+    ExpectSummary(3, 0);
+    QStringList tips = ListTips();
+    tips << SkinTips("..", parent, false) << SkinTips("..\\..\\evil.skn", backslash, false)
+         << SkinTips(".", dot, false);
+    EXPECT_EQ(FDuringRun, tips);
+    EXPECT_TRUE(SkinRequests().empty());
+    EXPECT_TRUE(FolderNames(Skins()).empty());
+    EXPECT_EQ(FolderNames(FProgram.Path()), std::vector<std::string>{"Skins"});
+}
+
+TEST_F(SkinsDownloadTest, ASkinThatCannotBeFetchedWholeIsCountedAndNotStored) {
+    FServer.CutOff("/skins/cut.skn", Sheet("#000001").toStdString());
+    WriteAll(FProgram.Path() / "secret.skn", "secret");
+    FServer.Redirect("/skins/local.skn", "file://" + (FProgram.Path() / "secret.skn").string());
+    FServer.Serve("/skins/ok.skn", "ok");
+    ServeList(SkinUrl("cut.skn") + "\n" + SkinUrl("local.skn") + "\n" + SkinUrl("ok.skn"));
+    Open();
+    Run();
+    ExpectSummary(2, 1);
+    EXPECT_EQ(FolderNames(Skins()), std::vector<std::string>{"ok.skn"});
+}
+
+TEST_F(SkinsDownloadTest, AnEmptyListStillRescansAndSummarises) {
+    AddSkin("a.skn", "red");
+    ServeList("");
+    Open();
+    ClickEntry("a.skn");
+    AddSkin("b.skn", "green");  // appears meanwhile; the rescan shows it
+    Run();
+    ExpectSummary(0, 0);
+    EXPECT_EQ(FDuringRun, ListTips());
+    EXPECT_EQ(Entries(), QStringList({"a.skn", "b.skn"}));
+    // The rescan forgets the choice; the look stays.
+    EXPECT_EQ(FForm->SkinFile(), "");
+    EXPECT_EQ(qApp->styleSheet(), Sheet("red"));
+}
+
+TEST_F(SkinsDownloadTest, AMissingSkinsFolderIsCreatedAndFilled) {
+    fs::remove(Skins());
+    ServeSkins(2);
+    Open();
+    EXPECT_EQ(Tip(), "皮肤文件夹不存在，请重新安装本软件！");
+    Run();
+    ExpectSummary(0, 2);
+    EXPECT_EQ(Entries(), QStringList({"s01.skn", "s02.skn"}));
+}
+
+TEST_F(SkinsDownloadTest, ASkinsFolderThatCannotBeMadeEndsTheRun) {
+    fs::remove(Skins());
+    WriteAll(Skins(), "a file where the folder belongs");
+    ServeSkins(2);
+    Open();
+    Run();
+    EXPECT_EQ(Tip(), "创建皮肤文件夹失败，请重新安装本软件！");
+    EXPECT_TRUE(FDuringRun.isEmpty());
+    EXPECT_TRUE(FServer.Requests().empty());
+}
+
+TEST_F(SkinsDownloadTest, AListThatCannotBeFetchedEndsTheRunAndChangesNothing) {
+    const std::vector<std::pair<const char*, std::function<void()>>> faults = {
+        {"404", [] {}},
+        {"dropped", [this] { FServer.CutOff("/skins/skinslist.txt", SkinUrl("a.skn")); }},
+        {"to a local file",
+         [this] {
+             WriteAll(FProgram.Path() / "local.txt", SkinUrl("a.skn"));
+             FServer.Redirect("/skins/skinslist.txt",
+                              "file://" + (FProgram.Path() / "local.txt").string());
+         }},
+    };
+    AddSkin("a.skn", "red");
+    FServer.Serve("/skins/a.skn", "new");
+    for (const auto& [name, arrange] : faults) {
+        arrange();
+        Open();
+        ClickEntry("a.skn");
+        Run();
+        EXPECT_EQ(Tip(), "下载皮肤网址列表失败，请检查是否正常联网!") << name;
+        EXPECT_EQ(FDuringRun, QStringList{"正在下载皮肤网址列表..."}) << name;
+        EXPECT_EQ(Entries(), QStringList({"a.skn"})) << name;
+        EXPECT_EQ(FForm->SkinFile(), SkinPath("a.skn")) << name;
+        EXPECT_FALSE(fs::exists(FProgram.Path() / "UrlListFile.txt")) << name;
+        EXPECT_TRUE(SkinRequests().empty()) << name;
+        FPainted.reset();
+    }
 }
 
 // ---- The main window's command ----
