@@ -5,6 +5,9 @@
 #include <QFileInfo>
 #include <QWidget>
 
+// The marks live in this library; a static library must register its resources itself.
+static void InitMarks() { Q_INIT_RESOURCE(marks); }
+
 namespace quillmere {
 namespace {
 
@@ -43,6 +46,8 @@ bool ApplyStyleSheet(const QString& styleSheet) {
     qApp->setStyleSheet(previous);
     return false;
 }
+
+SkinData::SkinData() { InitMarks(); }
 
 bool SkinData::SetSkinFile(const QString& path) {
     QFile file(path);

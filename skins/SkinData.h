@@ -8,6 +8,9 @@ namespace quillmere {
 // of the application at once.
 class SkinData final {
 public:
+    // Makes the marks that skins may name (":/skins/arrow-down-dark.png" and the like) available.
+    SkinData();
+
     // Reads the skin file and applies it. A file that cannot be read, or whose text Qt cannot
     // parse as a style sheet, leaves the look as it was and returns false.
     bool SetSkinFile(const QString& path);

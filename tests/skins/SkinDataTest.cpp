@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDir>
+#include <QFile>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTest>
 
 #include "SkinServer.h"
@@ -73,6 +76,34 @@ TEST_F(SkinDataTest, ABrokenSkinOverTheBuiltInLookKeepsTheBuiltInLook) {
     EXPECT_FALSE(FSkinData.SetSkinFile(Path("unclosed.skn")));
     EXPECT_TRUE(qApp->styleSheet().isEmpty());
     EXPECT_TRUE(FSkinData.SkinFile().isEmpty());
+}
+
+TEST_F(SkinDataTest, EveryBundledSkinAppliesAndStylesEveryKindOfControl) {
+    const QDir bundled(QStringLiteral(QUILLMERE_BUNDLED_SKINS));
+    const QStringList skins = bundled.entryList({QStringLiteral("*.skn")}, QDir::Files);
+    EXPECT_GE(skins.size(), 5);
+    const QStringList kinds = {"QMainWindow",    "QDialog",     "QToolBar",    "QToolButton",
+                               "QMenuBar",       "QMenu",       "QStatusBar",  "QLineEdit",
+                               "QPlainTextEdit", "QPushButton", "QListWidget", "QComboBox",
+                               "QCheckBox",      "QSpinBox",    "QScrollBar",  "QGroupBox"};
+    for (const QString& skin : skins) {
+        const QString path = bundled.filePath(skin);
+        EXPECT_TRUE(FSkinData.SetSkinFile(path)) << skin.toStdString();
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const QString sheet = QString::fromUtf8(file.readAll());
+        for (const QString& kind : kinds) {
+            EXPECT_TRUE(sheet.contains(QRegularExpression("\\b" + kind + "\\b[^{]*\\{")))
+                << skin.toStdString() << " leaves " << kind.toStdString() << " unstyled";
+        }
+        // The marks a skin names are there to be drawn.
+        const QRegularExpression mark(QStringLiteral("url\\((:/[^)]*)\\)"));
+        for (auto match = mark.globalMatch(sheet); match.hasNext();) {
+            const QString resource = match.next().captured(1);
+            EXPECT_TRUE(QFile::exists(resource))
+                << skin.toStdString() << ": " << resource.toStdString();
+        }
+    }
 }
 
 }  // namespace
