@@ -29,85 +29,90 @@ struct FetchCase {
     bool Reaches = true;  // whether any request reaches the server
 };
 
+// Arrangements: each sets the server up and gives the address to fetch.
+using Arrangement = std::function<std::string(SkinServer&, const fs::path& folder)>;
+
+Arrangement Answering(void (SkinServer::*answer)(const std::string&, const std::string&),
+                      std::string text) {
+    return [answer, text](SkinServer& server, const fs::path&) {
+        (server.*answer)("/a.skn", text);
+        return server.Url("/a.skn");
+    };
+}
+
+Arrangement Failing(int status) {
+    return [status](SkinServer& server, const fs::path&) {
+        server.Fail("/a.skn", status);
+        return server.Url("/a.skn");
+    };
+}
+
+Arrangement Asking(std::function<std::string(const SkinServer&)> address) {
+    return [address](SkinServer& server, const fs::path&) { return address(server); };
+}
+
 const std::vector<FetchCase> FetchCases = {
-    {"Body",
-     [](SkinServer& s, const fs::path&) { return s.Serve("/a.skn", Body), s.Url("/a.skn"); }, true,
-     Body},
-    {"EmptyBody",
-     [](SkinServer& s, const fs::path&) { return s.Serve("/a.skn", ""), s.Url("/a.skn"); }, true,
-     ""},
-    {"NamesBeyondAsciiAndBlanksAreSentEncoded",
-     [](SkinServer& s, const fs::path&) {
-         s.Serve("/skins/海洋 2.skn", Body);
-         return s.Url("/skins/海洋 2.skn");
-     },
-     true, Body},
-    {"RedirectToHttp",
-     [](SkinServer& s, const fs::path&) {
-         s.Redirect("/old.skn", s.Url("/new.skn"));
-         s.Serve("/new.skn", Body);
-         return s.Url("/old.skn");
-     },
-     true, Body},
-    {"NotFound", [](SkinServer& s, const fs::path&) { return s.Url("/missing.skn"); }, false},
-    {"ServerError",
-     [](SkinServer& s, const fs::path&) { return s.Fail("/a.skn", 500), s.Url("/a.skn"); }, false},
-    {"ConnectionDroppedInTheBody",
-     [](SkinServer& s, const fs::path&) { return s.CutOff("/a.skn", Body), s.Url("/a.skn"); },
-     false},
+    {.Name = "Body", .Arrange = Answering(&SkinServer::Serve, Body), .Ok = true, .Stored = Body},
+    {.Name = "EmptyBody", .Arrange = Answering(&SkinServer::Serve, ""), .Ok = true, .Stored = ""},
+    {.Name = "NamesBeyondAsciiAndBlanksAreSentEncoded",
+     .Arrange =
+         [](SkinServer& server, const fs::path&) {
+             server.Serve("/skins/海洋 2.skn", Body);
+             return server.Url("/skins/海洋 2.skn");
+         },
+     .Ok = true,
+     .Stored = Body},
+    {.Name = "RedirectToHttp",
+     .Arrange =
+         [](SkinServer& server, const fs::path&) {
+             server.Serve("/new.skn", Body);
+             server.Redirect("/a.skn", server.Url("/new.skn"));
+             return server.Url("/a.skn");
+         },
+     .Ok = true,
+     .Stored = Body},
+    {.Name = "NotFound", .Arrange = Failing(404), .Ok = false},
+    {.Name = "ServerError", .Arrange = Failing(500), .Ok = false},
+    {.Name = "ConnectionDroppedInTheBody",
+     .Arrange = Answering(&SkinServer::CutOff, Body),
+     .Ok = false},
     // libcurl measures the speed since the start, so a short first half lets the test end soon.
-    {"ServerStallsInTheBody",
-     [](SkinServer& s, const fs::path&) { return s.Stall("/a.skn", "QW"), s.Url("/a.skn"); }, false,
-     "", DownloadOptions{.LowSpeedTime = std::chrono::seconds(1)}},
-    {"RedirectToALocalFileRefused",
-     [](SkinServer& s, const fs::path& folder) {
-         WriteAll(folder / "secret.txt", "secret");
-         s.Redirect("/a.skn", "file://" + (folder / "secret.txt").string());
-         return s.Url("/a.skn");
-     },
-     false},
-    {"EndlessRedirects",
-     [](SkinServer& s, const fs::path&) { return s.Redirect("/a.skn", "/a.skn"), s.Url("/a.skn"); },
-     false},
-    {"BodyLargerThanTheLimit",
-     [](SkinServer& s, const fs::path&) {
-         return s.Serve("/a.skn", std::string(5000, 'x')), s.Url("/a.skn");
-     },
-     false, "", DownloadOptions{.MaxBytes = 4096}},
-    {"SecureSchemeNotAsked",
-     [](SkinServer& s, const fs::path&) {
-         std::string address = s.Url("/a.skn");
-         return address.insert(4, "s");
-     },
-     false,
-     "",
-     {},
-     false},
-    {"AddressWithoutScheme",
-     [](SkinServer& s, const fs::path&) { return s.Url("/a.skn").substr(7); },
-     false,
-     "",
-     {},
-     false},
-    {"AddressInsideOtherText",
-     [](SkinServer& s, const fs::path&) { return "see " + s.Url("/a.skn"); },
-     false,
-     "",
-     {},
-     false},
-    {"NothingListening",
-     [](SkinServer&, const fs::path&) {
-         std::string address;
-         {
-             SkinServer gone;
-             address = gone.Url("/a.skn");
-         }
-         return address;
-     },
-     false,
-     "",
-     {},
-     false},
+    {.Name = "ServerStallsInTheBody",
+     .Arrange = Answering(&SkinServer::Stall, "QW"),
+     .Ok = false,
+     .Options = {.LowSpeedTime = std::chrono::seconds(1)}},
+    {.Name = "RedirectToALocalFileRefused",
+     .Arrange =
+         [](SkinServer& server, const fs::path& folder) {
+             WriteAll(folder / "secret.txt", "secret");
+             server.Redirect("/a.skn", "file://" + (folder / "secret.txt").string());
+             return server.Url("/a.skn");
+         },
+     .Ok = false},
+    {.Name = "EndlessRedirects",
+     .Arrange = Answering(&SkinServer::Redirect, "/a.skn"),
+     .Ok = false},
+    {.Name = "BodyLargerThanTheLimit",
+     .Arrange = Answering(&SkinServer::Serve, std::string(5000, 'x')),
+     .Ok = false,
+     .Options = {.MaxBytes = 4096}},
+    {.Name = "SecureSchemeNotAsked",
+     .Arrange =
+         Asking([](const SkinServer& server) { return server.Url("/a.skn").insert(4, "s"); }),
+     .Ok = false,
+     .Reaches = false},
+    {.Name = "AddressWithoutScheme",
+     .Arrange = Asking([](const SkinServer& server) { return server.Url("/a.skn").substr(7); }),
+     .Ok = false,
+     .Reaches = false},
+    {.Name = "AddressInsideOtherText",
+     .Arrange = Asking([](const SkinServer& server) { return "see " + server.Url("/a.skn"); }),
+     .Ok = false,
+     .Reaches = false},
+    {.Name = "NothingListening",
+     .Arrange = Asking([](const SkinServer&) { return SkinServer().Url("/a.skn"); }),
+     .Ok = false,
+     .Reaches = false},
 };
 
 class DownloadFileTest : public ::testing::TestWithParam<FetchCase> {

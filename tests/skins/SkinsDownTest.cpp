@@ -191,16 +191,18 @@ TEST_F(SkinsDownTest, EveryChoiceAppliesAtOnceAndTheLastOneIsReturned) {
     EXPECT_EQ(FForm->SkinFile(), SkinPath("b.skn"));
 
     // Stepping through the list with the arrow keys applies each skin in turn.
-    const int row = List()->currentRow();
-    const int step = row == 0 ? 1 : -1;
-    const Qt::Key key = step == 1 ? Qt::Key_Down : Qt::Key_Up;
-    QTest::keyClick(List(), key);
-    const QString reached = List()->item(row + step)->text();
-    EXPECT_EQ(FForm->SkinFile(), SkinPath(reached.toStdString()));
-    EXPECT_EQ(qApp->styleSheet(), QString::fromStdString(ReadAll(Skins() / reached.toStdString())));
-    QTest::keyClick(List(), key == Qt::Key_Down ? Qt::Key_Up : Qt::Key_Down);
-    EXPECT_EQ(FForm->SkinFile(), SkinPath("b.skn"));
-    EXPECT_EQ(qApp->styleSheet(), Sheet("green"));
+    ClickEntry(List()->item(0)->text());
+    const auto expectApplied = [this](int row) {
+        const std::string name = List()->item(row)->text().toStdString();
+        EXPECT_EQ(FForm->SkinFile(), SkinPath(name));
+        EXPECT_EQ(qApp->styleSheet(), QString::fromStdString(ReadAll(Skins() / name)));
+    };
+    QTest::keyClick(List(), Qt::Key_Down);
+    expectApplied(1);
+    QTest::keyClick(List(), Qt::Key_Down);
+    expectApplied(2);
+    QTest::keyClick(List(), Qt::Key_Up);
+    expectApplied(1);
 }
 
 TEST_F(SkinsDownTest, ARefreshForgetsTheChoiceButKeepsTheLook) {
