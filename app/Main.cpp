@@ -21,6 +21,7 @@
 #include "OrlanAbout.h"
 #include "QuillmereApplication.h"
 #include "SettingsFile.h"
+#include "SkinsDown.h"
 #include "WebAddresses.h"
 #include "ui_Main.h"
 
@@ -198,7 +199,11 @@ void TMainForm::SyncArrangement() {
 
 void TMainForm::FileMenuCloseClick() { close(); }
 
-void TMainForm::FileMenuSkinsClick() {}
+void TMainForm::FileMenuSkinsClick() {
+    const QString chosen = ShowSkinManager(SkinData, this, AppInfo.ExeDir);
+    // Only a skin chosen since the list was last filled reaches the settings.
+    if (!chosen.isEmpty()) FOptions.SkinName = chosen.toStdString();
+}
 
 void TMainForm::FileMenuOptionsClick() {
     TOptionsForm form(FOptions, this);

@@ -1,0 +1,109 @@
+#include "SkinData.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTest>
+
+#include "SkinServer.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using quillmere::SkinData;
+using quillmere::test::TempFolder;
+using quillmere::test::WriteAll;
+
+const QString Good = QStringLiteral("QPushButton { color: #102030; }");
+
+class SkinDataTest : public ::testing::Test {
+protected:
+    void TearDown() override { qApp->setStyleSheet(QString()); }
+
+    QString Path(const char* name) const {
+        return QString::fromStdString((FFolder.Path() / name).string());
+    }
+
+    TempFolder FFolder;
+    SkinData FSkinData;
+};
+
+TEST_F(SkinDataTest, ASkinBecomesTheApplicationsStyleSheet) {
+    WriteAll(FFolder.Path() / "a.skn", Good.toStdString());
+    QPushButton button(QStringLiteral("按钮"));
+    button.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&button));
+    EXPECT_TRUE(FSkinData.SetSkinFile(Path("a.skn")));
+    EXPECT_EQ(qApp->styleSheet(), Good);
+    EXPECT_EQ(FSkinData.SkinFile(), Path("a.skn"));
+    EXPECT_EQ(button.palette().color(QPalette::ButtonText), QColor("#102030"));
+}
+
+TEST_F(SkinDataTest, ASkinThatCannotBeReadOrParsedLeavesTheLookAsItWas) {
+    WriteAll(FFolder.Path() / "good.skn", Good.toStdString());
+    WriteAll(FFolder.Path() / "unclosed.skn", "QPushButton { color: red;");
+    WriteAll(FFolder.Path() / "bare.skn", "color: red;");
+    WriteAll(FFolder.Path() / "redirect.skn", "file:///" + (FFolder.Path() / "good.skn").string());
+    fs::create_directory(FFolder.Path() / "folder.skn");
+    ASSERT_TRUE(FSkinData.SetSkinFile(Path("good.skn")));
+
+    for (bool windowOpen : {false, true}) {
+        // Qt parses a sheet only when it styles a widget; with no window open nothing would.
+        std::unique_ptr<QPushButton> button;
+        if (windowOpen) {
+            button = std::make_unique<QPushButton>(QStringLiteral("按钮"));
+            button->show();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(button.get()));
+        }
+        for (const char* name :
+             {"unclosed.skn", "bare.skn", "redirect.skn", "folder.skn", "missing.skn"}) {
+            EXPECT_FALSE(FSkinData.SetSkinFile(Path(name))) << name;
+            EXPECT_EQ(qApp->styleSheet(), Good) << name;
+            EXPECT_EQ(FSkinData.SkinFile(), Path("good.skn")) << name;
+        }
+        if (button) {
+            EXPECT_EQ(button->palette().color(QPalette::ButtonText), QColor("#102030"));
+        }
+    }
+}
+
+TEST_F(SkinDataTest, ABrokenSkinOverTheBuiltInLookKeepsTheBuiltInLook) {
+    WriteAll(FFolder.Path() / "unclosed.skn", "QPushButton { color: red;");
+    EXPECT_FALSE(FSkinData.SetSkinFile(Path("unclosed.skn")));
+    EXPECT_TRUE(qApp->styleSheet().isEmpty());
+    EXPECT_TRUE(FSkinData.SkinFile().isEmpty());
+}
+
+TEST_F(SkinDataTest, EveryBundledSkinAppliesAndStylesEveryKindOfControl) {
+    const QDir bundled(QStringLiteral(QUILLMERE_BUNDLED_SKINS));
+    const QStringList skins = bundled.entryList({QStringLiteral("*.skn")}, QDir::Files);
+    EXPECT_GE(skins.size(), 5);
+    const QStringList kinds = {"QMainWindow",    "QDialog",     "QToolBar",    "QToolButton",
+                               "QMenuBar",       "QMenu",       "QStatusBar",  "QLineEdit",
+                               "QPlainTextEdit", "QPushButton", "QListWidget", "QComboBox",
+                               "QCheckBox",      "QSpinBox",    "QScrollBar",  "QGroupBox"};
+    for (const QString& skin : skins) {
+        const QString path = bundled.filePath(skin);
+        EXPECT_TRUE(FSkinData.SetSkinFile(path)) << skin.toStdString();
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const QString sheet = QString::fromUtf8(file.readAll());
+        for (const QString& kind : kinds) {
+            EXPECT_TRUE(sheet.contains(QRegularExpression("\\b" + kind + "\\b[^{]*\\{")))
+                << skin.toStdString() << " leaves " << kind.toStdString() << " unstyled";
+        }
+        // The marks a skin names are there to be drawn.
+        const QRegularExpression mark(QStringLiteral("url\\((:/[^)]*)\\)"));
+        for (auto match = mark.globalMatch(sheet); match.hasNext();) {
+            const QString resource = match.next().captured(1);
+            EXPECT_TRUE(QFile::exists(resource))
+                << skin.toStdString() << ": " << resource.toStdString();
+        }
+    }
+}
+
+}  // namespace

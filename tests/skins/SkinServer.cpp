@@ -1,0 +1,140 @@
+#include "SkinServer.h"
+
+#include <algorithm>
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
+
+#include <stdlib.h>
+
+namespace quillmere::test {
+
+SkinServer::SkinServer() {
+    // The fetches go straight to the loopback server, whatever proxy the machine uses.
+    setenv("no_proxy", "127.0.0.1", 1);
+    FServer.Get(".*", [this](const httplib::Request& request, httplib::Response& response) {
+        Answer(request, response);
+    });
+    FPort = FServer.bind_to_any_port("127.0.0.1");
+    if (FPort <= 0) throw std::runtime_error("the test server cannot listen");
+    FThread = std::thread([this] { FServer.listen_after_bind(); });
+    // Until its loop runs, the server could not be stopped.
+    while (!FServer.is_running()) std::this_thread::yield();
+}
+
+SkinServer::~SkinServer() {
+    {
+        const std::lock_guard lock(FMutex);
+        FStopped = true;
+    }
+    FStopping.notify_all();
+    FServer.stop();
+    FThread.join();
+}
+
+std::string SkinServer::Url(std::string_view path) const {
+    return "http://127.0.0.1:" + std::to_string(FPort) + std::string(path);
+}
+
+void SkinServer::Serve(const std::string& path, const std::string& body) {
+    const std::lock_guard lock(FMutex);
+    FRoutes[path] = {Kind::Serve, 200, body};
+}
+
+void SkinServer::Fail(const std::string& path, int status) {
+    const std::lock_guard lock(FMutex);
+    FRoutes[path] = {Kind::Fail, status, {}};
+}
+
+void SkinServer::Redirect(const std::string& path, const std::string& location) {
+    const std::lock_guard lock(FMutex);
+    FRoutes[path] = {Kind::Redirect, 302, location};
+}
+
+void SkinServer::CutOff(const std::string& path, const std::string& body) {
+    const std::lock_guard lock(FMutex);
+    FRoutes[path] = {Kind::CutOff, 200, body};
+}
+
+void SkinServer::Stall(const std::string& path, const std::string& body) {
+    const std::lock_guard lock(FMutex);
+    FRoutes[path] = {Kind::Stall, 200, body};
+}
+
+std::vector<std::string> SkinServer::Requests() const {
+    const std::lock_guard lock(FMutex);
+    return FRequests;
+}
+
+void SkinServer::Answer(const httplib::Request& request, httplib::Response& response) {
+    Route route;
+    {
+        const std::lock_guard lock(FMutex);
+        FRequests.push_back(request.path);
+        if (const auto found = FRoutes.find(request.path); found != FRoutes.end()) {
+            route = found->second;
+        }
+    }
+    response.status = route.Status;
+    switch (route.What) {
+        case Kind::Serve:
+            response.set_content(route.Text, "text/plain");
+            break;
+        case Kind::Fail:
+            break;
+        case Kind::Redirect:
+            response.set_header("Location", route.Text);
+            break;
+        case Kind::CutOff:
+        case Kind::Stall: {
+            const bool stall = route.What == Kind::Stall;
+            const std::string body = route.Text;
+            response.set_content_provider(
+                body.size(), "text/plain",
+                [this, body, stall](size_t offset, size_t, httplib::DataSink& sink) {
+                    if (offset == 0) return sink.write(body.data(), body.size() / 2);
+                    if (stall) {
+                        std::unique_lock lock(FMutex);
+                        FStopping.wait(lock, [this] { return FStopped; });
+                    }
+                    return false;  // the connection is dropped with the body unfinished
+                });
+            break;
+        }
+    }
+}
+
+TempFolder::TempFolder() {
+    std::string pattern =
+        (std::filesystem::temp_directory_path() / "quillmere-skins-XXXXXX").string();
+    if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+    FPath = pattern;
+}
+
+TempFolder::~TempFolder() {
+    std::error_code ignored;
+    std::filesystem::remove_all(FPath, ignored);
+}
+
+std::string ReadAll(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) throw std::runtime_error("cannot read " + path.string());
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void WriteAll(const std::filesystem::path& path, std::string_view bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    if (!out) throw std::runtime_error("cannot write " + path.string());
+}
+
+std::vector<std::string> FolderNames(const std::filesystem::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+}  // namespace quillmere::test

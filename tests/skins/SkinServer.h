@@ -1,0 +1,83 @@
+#pragma once
+
+#include <condition_variable>
+#include <filesystem>
+#include <map>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include <httplib.h>
+
+namespace quillmere::test {
+
+// A real HTTP server on 127.0.0.1 with a port the system picks, answering GET requests as the
+// test sets up, faults included. It stops when it goes out of scope.
+class SkinServer final {
+public:
+    SkinServer();
+    ~SkinServer();
+    SkinServer(const SkinServer&) = delete;
+    SkinServer& operator=(const SkinServer&) = delete;
+
+    // "http://127.0.0.1:<port>" followed by `path`.
+    std::string Url(std::string_view path) const;
+
+    // 200 with `body`.
+    void Serve(const std::string& path, const std::string& body);
+    // Only the status line and no body.
+    void Fail(const std::string& path, int status);
+    // 302 to `location`.
+    void Redirect(const std::string& path, const std::string& location);
+    // Promises `body` whole, sends its first half and then drops the connection.
+    void CutOff(const std::string& path, const std::string& body);
+    // Promises `body` whole, sends its first half and then nothing more until the server stops.
+    void Stall(const std::string& path, const std::string& body);
+
+    // The paths asked for so far, in order, as the server decoded them.
+    std::vector<std::string> Requests() const;
+
+private:
+    enum class Kind { Serve, Fail, Redirect, CutOff, Stall };
+    struct Route {
+        Kind What = Kind::Fail;
+        int Status = 404;
+        std::string Text;
+    };
+
+    void Answer(const httplib::Request& request, httplib::Response& response);
+
+    httplib::Server FServer;
+    int FPort = 0;
+    std::thread FThread;
+    mutable std::mutex FMutex;
+    std::condition_variable FStopping;
+    bool FStopped = false;
+    std::map<std::string, Route> FRoutes;
+    std::vector<std::string> FRequests;
+};
+
+// A new, empty folder under the system's temporary folder, removed with all it holds at scope
+// end.
+class TempFolder final {
+public:
+    TempFolder();
+    ~TempFolder();
+    TempFolder(const TempFolder&) = delete;
+    TempFolder& operator=(const TempFolder&) = delete;
+
+    const std::filesystem::path& Path() const { return FPath; }
+
+private:
+    std::filesystem::path FPath;
+};
+
+std::string ReadAll(const std::filesystem::path& path);
+void WriteAll(const std::filesystem::path& path, std::string_view bytes);
+
+// The names in `folder`, sorted.
+std::vector<std::string> FolderNames(const std::filesystem::path& folder);
+
+}  // namespace quillmere::test

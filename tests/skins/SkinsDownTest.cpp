@@ -1,0 +1,633 @@
+#include "SkinsDown.h"
+
+#include <functional>
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+
+#include "Main.h"
+#include "SkinData.h"
+#include "SkinServer.h"
+
+// Texts in failure messages as text, not as bytes.
+void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }
+
+namespace {
+
+namespace fs = std::filesystem;
+using quillmere::test::FolderNames;
+using quillmere::test::ReadAll;
+using quillmere::test::SkinServer;
+using quillmere::test::TempFolder;
+using quillmere::test::WriteAll;
+
+QString Sheet(const std::string& colour) {
+    return QString::fromStdString("QListWidget { color: " + colour + "; }");
+}
+
+// Records every text the status label shows on screen, in the order it was painted.
+class PaintedTexts final : public QObject {
+public:
+    explicit PaintedTexts(QLabel* label) : FLabel(label) { label->installEventFilter(this); }
+
+    QStringList Texts;
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == FLabel && event->type() == QEvent::Paint &&
+            (Texts.isEmpty() || Texts.back() != FLabel->text())) {
+            Texts.push_back(FLabel->text());
+        }
+        return false;
+    }
+
+private:
+    QLabel* FLabel;
+};
+
+// A program folder of its own with a Skins folder inside, and the skin manager over it.
+class SkinsDownTest : public ::testing::Test {
+protected:
+    void SetUp() override { fs::create_directory(Skins()); }
+    void TearDown() override {
+        FForm.reset();
+        qApp->setStyleSheet(QString());
+    }
+
+    fs::path Skins() const { return FProgram.Path() / "Skins"; }
+    QString SkinPath(const std::string& name) const {
+        return QString::fromStdString((Skins() / name).string());
+    }
+    void AddSkin(const std::string& name, const std::string& colour) {
+        WriteAll(Skins() / name, Sheet(colour).toStdString());
+    }
+
+    TSkinsDownForm& Open() {
+        FForm = std::make_unique<TSkinsDownForm>(QString::fromStdString(FProgram.Path().string()),
+                                                 FSkinData, nullptr,
+                                                 QString::fromStdString(ListAddress()));
+        FForm->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(FForm.get()));
+        return *FForm;
+    }
+
+    template <typename T>
+    T* Child(const char* name) {
+        T* child = FForm->findChild<T*>(QString::fromLatin1(name));
+        EXPECT_NE(child, nullptr) << name;
+        return child;
+    }
+    QListWidget* List() { return Child<QListWidget>("ListBox"); }
+    QString Tip() { return Child<QLabel>("TipsLbl")->text(); }
+    void Press(const char* button) {
+        QTest::mouseClick(Child<QAbstractButton>(button), Qt::LeftButton);
+    }
+    QStringList Entries() {
+        QStringList entries;
+        for (int row = 0; row < List()->count(); ++row) entries << List()->item(row)->text();
+        entries.sort();
+        return entries;
+    }
+    void ClickEntry(const QString& entry) {
+        const auto found = List()->findItems(entry, Qt::MatchExactly);
+        ASSERT_EQ(found.size(), 1) << entry.toStdString();
+        QTest::mouseClick(List()->viewport(), Qt::LeftButton, {},
+                          List()->visualItemRect(found.front()).center());
+    }
+
+    std::string ListAddress() const { return FServer.Url("/skins/skinslist.txt"); }
+
+    SkinServer FServer;
+    TempFolder FProgram;
+    quillmere::SkinData FSkinData;
+    std::unique_ptr<TSkinsDownForm> FForm;
+};
+
+// ---- The skin manager: list, apply, delete ----
+
+TEST_F(SkinsDownTest, TheDialogAsDesigned) {
+    TSkinsDownForm& form = Open();
+    EXPECT_EQ(form.windowTitle(), "皮肤管理器");
+    EXPECT_EQ(form.size(), QSize(337, 219));
+    EXPECT_EQ(form.minimumSize(), form.maximumSize());
+    EXPECT_EQ(List()->geometry(), QRect(8, 10, 201, 177));
+    EXPECT_EQ(Child<QPushButton>("DownBt")->geometry(), QRect(248, 10, 75, 25));
+    EXPECT_EQ(Child<QPushButton>("RefleshBt")->geometry(), QRect(248, 45, 75, 25));
+    EXPECT_EQ(Child<QPushButton>("DeleteBt")->geometry(), QRect(248, 79, 75, 25));
+    EXPECT_EQ(Child<QPushButton>("Closebt")->geometry(), QRect(248, 114, 75, 25));
+    EXPECT_EQ(Child<QCheckBox>("DownAllChk")->text(), "下载全部皮肤");
+    EXPECT_EQ(Child<QCheckBox>("OverrideChk")->text(), "覆盖本地皮肤");
+    EXPECT_FALSE(Child<QCheckBox>("DownAllChk")->isChecked());
+    EXPECT_FALSE(Child<QCheckBox>("OverrideChk")->isChecked());
+    EXPECT_EQ(Child<QLabel>("TipsLbl")->geometry(), QRect(8, 197, 321, 14));
+    EXPECT_EQ(Child<QLabel>("TipsLbl")->palette().color(QPalette::WindowText), QColor(Qt::blue));
+    for (const char* name : {"DownBt", "RefleshBt", "DeleteBt", "Closebt"}) {
+        EXPECT_FALSE(Child<QPushButton>(name)->autoDefault()) << name;
+    }
+    // Tab order: list, 下载, 删除, 关闭, 刷新, 覆盖, 下载全部.
+    QStringList order;
+    QWidget* widget = List();
+    for (int i = 0; i < 7; ++i, widget = widget->nextInFocusChain()) {
+        while (widget->focusPolicy() == Qt::NoFocus) widget = widget->nextInFocusChain();
+        order << widget->objectName();
+    }
+    EXPECT_EQ(order, QStringList({"ListBox", "DownBt", "DeleteBt", "Closebt", "RefleshBt",
+                                  "OverrideChk", "DownAllChk"}));
+}
+
+TEST_F(SkinsDownTest, ListsThePlainSkinFilesAndCountsThem) {
+    for (const char* name : {"a.skn", "b.SKN", "c.skn.old", ".d.skn", "e.txt"}) {
+        AddSkin(name, "red");
+    }
+    fs::create_directory(Skins() / "f.skn");
+    Open();
+    EXPECT_EQ(Entries(), QStringList({"a.skn", "c.skn.old"}));
+    EXPECT_EQ(Tip(), "总共2种皮肤，请选用...");
+    EXPECT_EQ(FForm->SkinFile(), "");
+}
+
+TEST_F(SkinsDownTest, AnEmptyOrMissingSkinsFolderIsToldInTheStatusLine) {
+    Open();
+    EXPECT_EQ(List()->count(), 0);
+    EXPECT_EQ(Tip(), "总共0种皮肤，请选用...");
+
+    fs::remove(Skins());
+    FForm.reset();
+    Open();
+    EXPECT_EQ(List()->count(), 0);
+    EXPECT_EQ(Tip(), "皮肤文件夹不存在，请重新安装本软件！");
+}
+
+TEST_F(SkinsDownTest, AFolderThatGoesAwayLeavesTheListAsItWas) {
+    AddSkin("a.skn", "red");
+    Open();
+    ClickEntry("a.skn");
+    ASSERT_EQ(FForm->SkinFile(), SkinPath("a.skn"));
+    fs::remove_all(Skins());
+    Press("RefleshBt");
+    EXPECT_EQ(Entries(), QStringList({"a.skn"}));
+    EXPECT_EQ(Tip(), "皮肤文件夹不存在，请重新安装本软件！");
+    EXPECT_EQ(FForm->SkinFile(), "");
+}
+
+TEST_F(SkinsDownTest, EveryChoiceAppliesAtOnceAndTheLastOneIsReturned) {
+    AddSkin("a.skn", "red");
+    AddSkin("b.skn", "green");
+    AddSkin("c.skn", "blue");
+    Open();
+    ClickEntry("a.skn");
+    EXPECT_EQ(qApp->styleSheet(), Sheet("red"));
+    EXPECT_EQ(FForm->SkinFile(), SkinPath("a.skn"));
+    ClickEntry("b.skn");
+    EXPECT_EQ(qApp->styleSheet(), Sheet("green"));
+    EXPECT_EQ(FForm->SkinFile(), SkinPath("b.skn"));
+
+    // Stepping through the list with the arrow keys applies each skin in turn.
+    ClickEntry(List()->item(0)->text());
+    const auto expectApplied = [this](int row) {
+        const std::string name = List()->item(row)->text().toStdString();
+        EXPECT_EQ(FForm->SkinFile(), SkinPath(name));
+        EXPECT_EQ(qApp->styleSheet(), QString::fromStdString(ReadAll(Skins() / name)));
+    };
+    QTest::keyClick(List(), Qt::Key_Down);
+    expectApplied(1);
+    QTest::keyClick(List(), Qt::Key_Down);
+    expectApplied(2);
+    QTest::keyClick(List(), Qt::Key_Up);
+    expectApplied(1);
+}
+
+TEST_F(SkinsDownTest, ARefreshForgetsTheChoiceButKeepsTheLook) {
+    AddSkin("a.skn", "red");
+    Open();
+    ClickEntry("a.skn");
+    Press("RefleshBt");
+    EXPECT_EQ(FForm->SkinFile(), "");
+    EXPECT_EQ(qApp->styleSheet(), Sheet("red"));
+    EXPECT_TRUE(List()->selectedItems().isEmpty());
+}
+
+TEST_F(SkinsDownTest, AnEntryWhoseFileWentOrCannotBeAppliedChangesNothing) {
+    AddSkin("a.skn", "red");
+    AddSkin("gone.skn", "green");
+    WriteAll(Skins() / "broken.skn", "QListWidget { color: blue;");
+    Open();
+    ClickEntry("a.skn");
+    fs::remove(Skins() / "gone.skn");
+    ClickEntry("gone.skn");
+    ClickEntry("broken.skn");
+    EXPECT_EQ(qApp->styleSheet(), Sheet("red"));
+    EXPECT_EQ(FForm->SkinFile(), SkinPath("a.skn"));
+}
+
+TEST_F(SkinsDownTest, DeletingIsNotAskedAndKeepsTheChoice) {
+    AddSkin("a.skn", "red");
+    AddSkin("b.skn", "green");
+    Open();
+    ClickEntry("a.skn");
+    Press("DeleteBt");
+    EXPECT_FALSE(fs::exists(Skins() / "a.skn"));
+    EXPECT_EQ(Entries(), QStringList({"b.skn"}));
+    EXPECT_TRUE(List()->selectedItems().isEmpty());
+    EXPECT_EQ(FForm->SkinFile(), SkinPath("a.skn"));
+    EXPECT_EQ(qApp->styleSheet(), Sheet("red"));
+    EXPECT_EQ(Tip(), "总共2种皮肤，请选用...");  // the count is not brought up to date
+
+    // With nothing selected, 删除 does nothing.
+    Press("DeleteBt");
+    EXPECT_EQ(Entries(), QStringList({"b.skn"}));
+    EXPECT_TRUE(fs::exists(Skins() / "b.skn"));
+}
+
+TEST_F(SkinsDownTest, AFileThatCannotBeDeletedOnlyLeavesTheList) {
+    AddSkin("a.skn", "red");
+    AddSkin("b.skn", "green");
+    Open();
+    ClickEntry("a.skn");
+    // Something that no deletion of a file removes now stands under that name.
+    fs::remove(Skins() / "a.skn");
+    fs::create_directories(Skins() / "a.skn" / "inside");
+    Press("DeleteBt");
+    EXPECT_EQ(Entries(), QStringList({"b.skn"}));
+    EXPECT_TRUE(fs::is_directory(Skins() / "a.skn" / "inside"));
+    EXPECT_EQ(FForm->SkinFile(), SkinPath("a.skn"));
+    ClickEntry("b.skn");
+    EXPECT_EQ(FForm->SkinFile(), SkinPath("b.skn"));
+}
+
+// ---- The download run ----
+
+std::string SkinName(int number) {
+    return (number < 10 ? "s0" : "s") + std::to_string(number) + ".skn";
+}
+
+class SkinsDownloadTest : public SkinsDownTest {
+protected:
+    std::string SkinUrl(const std::string& name) const { return FServer.Url("/skins/" + name); }
+
+    // Serves s01.skn … and a list naming them; the first `failing` of them answer 404.
+    void ServeSkins(int count, int failing = 0) {
+        std::string list = "; Quillmere skins\r\n";
+        for (int number = 1; number <= count; ++number) {
+            const std::string name = SkinName(number);
+            if (number <= failing) {
+                FServer.Fail("/skins/" + name, 404);
+            } else {
+                FServer.Serve("/skins/" + name,
+                              Sheet("#0000" + std::to_string(10 + number)).toStdString());
+            }
+            list += SkinUrl(name) + "\r\n";
+        }
+        ServeList(list);
+    }
+    void ServeList(const std::string& text) { FServer.Serve("/skins/skinslist.txt", text); }
+
+    // Presses 下载 with the two options set, and keeps what the status line showed meanwhile.
+    void Run(bool downloadAll = false, bool overwrite = false) {
+        if (downloadAll) Press("DownAllChk");
+        if (overwrite) Press("OverrideChk");
+        // Whatever the label still owes the screen is painted before the run's texts count.
+        Child<QLabel>("TipsLbl")->repaint();
+        FPainted = std::make_unique<PaintedTexts>(Child<QLabel>("TipsLbl"));
+        Press("DownBt");
+        FDuringRun = FPainted->Texts;
+    }
+
+    // The skin files asked of the server, the list left out.
+    std::vector<std::string> SkinRequests() const {
+        std::vector<std::string> skins;
+        for (const std::string& path : FServer.Requests()) {
+            if (path != "/skins/skinslist.txt") skins.push_back(path);
+        }
+        return skins;
+    }
+
+    static QString Summary(int failed, int succeeded) {
+        return QStringLiteral("皮肤文件：下载失败%1个，下载成功%2个!").arg(failed).arg(succeeded);
+    }
+    // The two texts of a list that was fetched, then the two of every skin tried.
+    QStringList ListTips() const { return {"正在下载皮肤网址列表...", "下载皮肤网址列表 成功！"}; }
+    QStringList SkinTips(const std::string& name, bool fetched) const {
+        return SkinTips(name, SkinUrl(name), fetched);
+    }
+    static QStringList SkinTips(const std::string& name, const std::string& url, bool fetched) {
+        return {QString::fromStdString("正在下载" + name + "..."),
+                QString::fromStdString("下载" + url) + (fetched ? "成功" : "失败")};
+    }
+
+    // The run ended with the summary, and the status line showed it once the event loop ran.
+    void ExpectSummary(int failed, int succeeded) {
+        EXPECT_EQ(Tip(), Summary(failed, succeeded));
+        QTRY_VERIFY(!FPainted->Texts.isEmpty() &&
+                    FPainted->Texts.back() == Summary(failed, succeeded));
+        EXPECT_FALSE(fs::exists(FProgram.Path() / "UrlListFile.txt"));
+    }
+
+    std::unique_ptr<PaintedTexts> FPainted;
+    QStringList FDuringRun;
+};
+
+struct CapCase {
+    const char* Name;
+    int Failing;
+    bool DownloadAll;
+    int Failed, Succeeded;
+};
+
+class SkinsDownloadCapTest : public SkinsDownloadTest,
+                             public ::testing::WithParamInterface<CapCase> {};
+
+TEST_P(SkinsDownloadCapTest, OneRunStopsAfterTheEleventhSuccessUnlessAllAreWanted) {
+    const CapCase& run = GetParam();
+    ServeSkins(20, run.Failing);
+    Open();
+    Run(run.DownloadAll);
+
+    ExpectSummary(run.Failed, run.Succeeded);
+    const int tried = run.Failed + run.Succeeded;
+    QStringList tips = ListTips();
+    std::vector<std::string> asked;
+    QStringList listed;
+    for (int number = 1; number <= tried; ++number) {
+        tips << SkinTips(SkinName(number), number > run.Failing);
+        asked.push_back("/skins/" + SkinName(number));
+        if (number > run.Failing) listed << QString::fromStdString(SkinName(number));
+    }
+    // Every progress text was on screen before the next fetch began.
+    EXPECT_EQ(FDuringRun, tips);
+    EXPECT_EQ(SkinRequests(), asked);
+    EXPECT_EQ(Entries(), listed);
+    EXPECT_EQ(FolderNames(Skins()).size(), static_cast<size_t>(run.Succeeded));
+}
+
+INSTANTIATE_TEST_SUITE_P(Runs, SkinsDownloadCapTest,
+                         ::testing::Values(CapCase{"TwentyNew", 0, false, 0, 11},
+                                           CapCase{"TwentyNewAll", 0, true, 0, 20},
+                                           CapCase{"FirstFiveFail", 5, false, 5, 11},
+                                           CapCase{"FirstFiveFailAll", 5, true, 5, 15}),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
+TEST_F(SkinsDownloadTest, SkinsAlreadyPresentAreLeftAloneUnlessOverwriting) {
+    ServeSkins(3);
+    for (int number = 1; number <= 3; ++number) WriteAll(Skins() / SkinName(number), "old");
+    Open();
+    Run();
+    ExpectSummary(0, 0);
+    EXPECT_EQ(FDuringRun, ListTips());
+    EXPECT_TRUE(SkinRequests().empty());
+    EXPECT_EQ(ReadAll(Skins() / "s01.skn"), "old");
+}
+
+TEST_F(SkinsDownloadTest, OverwritingReplacesAFileOnlyWhenItsFetchSucceeds) {
+    ServeSkins(2);
+    FServer.CutOff("/skins/s02.skn", Sheet("#000099").toStdString());
+    WriteAll(Skins() / "s01.skn", "old");
+    WriteAll(Skins() / "s02.skn", "old");
+    Open();
+    Run(false, true);
+    ExpectSummary(1, 1);
+    EXPECT_EQ(ReadAll(Skins() / "s01.skn"), Sheet("#000011").toStdString());
+    // A failed fetch keeps the skin that was there, and leaves nothing half-fetched.
+    EXPECT_EQ(ReadAll(Skins() / "s02.skn"), "old");
+    EXPECT_EQ(FolderNames(Skins()), (std::vector<std::string>{"s01.skn", "s02.skn"}));
+}
+
+TEST_F(SkinsDownloadTest, TheFirstOfTwoLinesNamingOneFileWins) {
+    FServer.Serve("/first/x.skn", "first");
+    FServer.Serve("/second/x.skn", "second");
+    ServeList(FServer.Url("/first/x.skn") + "\n" + FServer.Url("/second/x.skn") + "\n");
+    Open();
+    Run();
+    ExpectSummary(0, 1);
+    EXPECT_EQ(ReadAll(Skins() / "x.skn"), "first");
+    EXPECT_EQ(SkinRequests(), std::vector<std::string>{"/first/x.skn"});
+}
+
+TEST_F(SkinsDownloadTest, WhatCountsAsASkinLineAndWhereItGoes) {
+    FServer.Serve("/skins/a.skn", "a");
+    FServer.Serve("/skins/b.skn", "b");
+    FServer.Serve("/skins/readme.txt", "read me");
+    std::string secure = SkinUrl("b.skn");
+    secure.insert(4, "s");
+    std::string capitals = SkinUrl("b.skn");
+    capitals.replace(0, 4, "HTTP");
+    ServeList(" \t " + SkinUrl("a.skn") + "\t \r\n" + secure + "\r\n" + capitals +
+              "\r\n; a remark\r\n\r\n" + SkinUrl("") + "\r" + SkinUrl("readme.txt") + "\n");
+    Open();
+    Run();
+
+    ExpectSummary(1, 2);
+    QStringList tips = ListTips();
+    // A line that ends with "/" names no file: it fails without asking the server.
+    tips << SkinTips("a.skn", true) << SkinTips("", SkinUrl(""), false)
+         << SkinTips("readme.txt", true);
+    EXPECT_EQ(FDuringRun, tips);
+    EXPECT_EQ(SkinRequests(), (std::vector<std::string>{"/skins/a.skn", "/skins/readme.txt"}));
+    // A file without ".skn" in its name is stored but not offered.
+    EXPECT_EQ(FolderNames(Skins()), (std::vector<std::string>{"a.skn", "readme.txt"}));
+    EXPECT_EQ(Entries(), QStringList({"a.skn"}));
+}
+
+TEST_F(SkinsDownloadTest, NamesThatWouldLeaveTheSkinsFolderAreNeverFetched) {
+    FServer.Serve("/x/..", "parent");
+    const std::string parent = FServer.Url("/x/..");
+    const std::string backslash = FServer.Url("/x/..\\..\\evil.skn");
+    const std::string dot = FServer.Url("/x/.");
+    ServeList(parent + "\n" + backslash + "\n" + dot + "\n");
+    Open();
+    Run();
+    ExpectSummary(3, 0);
+    QStringList tips = ListTips();
+    tips << SkinTips("..", parent, false) << SkinTips("..\\..\\evil.skn", backslash, false)
+         << SkinTips(".", dot, false);
+    EXPECT_EQ(FDuringRun, tips);
+    EXPECT_TRUE(SkinRequests().empty());
+    EXPECT_TRUE(FolderNames(Skins()).empty());
+    EXPECT_EQ(FolderNames(FProgram.Path()), std::vector<std::string>{"Skins"});
+}
+
+TEST_F(SkinsDownloadTest, ASkinThatCannotBeFetchedWholeIsCountedAndNotStored) {
+    FServer.CutOff("/skins/cut.skn", Sheet("#000001").toStdString());
+    WriteAll(FProgram.Path() / "secret.skn", "secret");
+    FServer.Redirect("/skins/local.skn", "file://" + (FProgram.Path() / "secret.skn").string());
+    FServer.Serve("/skins/ok.skn", "ok");
+    ServeList(SkinUrl("cut.skn") + "\n" + SkinUrl("local.skn") + "\n" + SkinUrl("ok.skn"));
+    Open();
+    Run();
+    ExpectSummary(2, 1);
+    EXPECT_EQ(FolderNames(Skins()), std::vector<std::string>{"ok.skn"});
+}
+
+TEST_F(SkinsDownloadTest, AnEmptyListStillRescansAndSummarises) {
+    AddSkin("a.skn", "red");
+    ServeList("");
+    Open();
+    ClickEntry("a.skn");
+    AddSkin("b.skn", "green");  // appears meanwhile; the rescan shows it
+    Run();
+    ExpectSummary(0, 0);
+    EXPECT_EQ(FDuringRun, ListTips());
+    EXPECT_EQ(Entries(), QStringList({"a.skn", "b.skn"}));
+    // The rescan forgets the choice; the look stays.
+    EXPECT_EQ(FForm->SkinFile(), "");
+    EXPECT_EQ(qApp->styleSheet(), Sheet("red"));
+}
+
+TEST_F(SkinsDownloadTest, AMissingSkinsFolderIsCreatedAndFilled) {
+    fs::remove(Skins());
+    ServeSkins(2);
+    Open();
+    EXPECT_EQ(Tip(), "皮肤文件夹不存在，请重新安装本软件！");
+    Run();
+    ExpectSummary(0, 2);
+    EXPECT_EQ(Entries(), QStringList({"s01.skn", "s02.skn"}));
+}
+
+TEST_F(SkinsDownloadTest, ASkinsFolderThatCannotBeMadeEndsTheRun) {
+    fs::remove(Skins());
+    WriteAll(Skins(), "a file where the folder belongs");
+    ServeSkins(2);
+    Open();
+    Run();
+    EXPECT_EQ(Tip(), "创建皮肤文件夹失败，请重新安装本软件！");
+    EXPECT_TRUE(FDuringRun.isEmpty());
+    EXPECT_TRUE(FServer.Requests().empty());
+}
+
+TEST_F(SkinsDownloadTest, AListThatCannotBeFetchedEndsTheRunAndChangesNothing) {
+    const std::vector<std::pair<const char*, std::function<void()>>> faults = {
+        {"404", [] {}},
+        {"dropped", [this] { FServer.CutOff("/skins/skinslist.txt", SkinUrl("a.skn")); }},
+        {"to a local file",
+         [this] {
+             WriteAll(FProgram.Path() / "local.txt", SkinUrl("a.skn"));
+             FServer.Redirect("/skins/skinslist.txt",
+                              "file://" + (FProgram.Path() / "local.txt").string());
+         }},
+    };
+    AddSkin("a.skn", "red");
+    FServer.Serve("/skins/a.skn", "new");
+    for (const auto& [name, arrange] : faults) {
+        arrange();
+        Open();
+        ClickEntry("a.skn");
+        Run();
+        EXPECT_EQ(Tip(), "下载皮肤网址列表失败，请检查是否正常联网!") << name;
+        EXPECT_EQ(FDuringRun, QStringList{"正在下载皮肤网址列表..."}) << name;
+        EXPECT_EQ(Entries(), QStringList({"a.skn"})) << name;
+        EXPECT_EQ(FForm->SkinFile(), SkinPath("a.skn")) << name;
+        EXPECT_FALSE(fs::exists(FProgram.Path() / "UrlListFile.txt")) << name;
+        EXPECT_TRUE(SkinRequests().empty()) << name;
+        FPainted.reset();
+    }
+}
+
+// ---- The main window's command ----
+
+// Runs `steps` on the skin manager as soon as it is open, then closes it with 关闭.
+void WhenTheSkinManagerOpens(std::function<void(TSkinsDownForm&)> steps) {
+    auto* poll = new QTimer;
+    poll->setInterval(10);
+    QObject::connect(poll, &QTimer::timeout, [poll, steps] {
+        auto* form = qobject_cast<TSkinsDownForm*>(QApplication::activeModalWidget());
+        if (form == nullptr || !form->isVisible()) return;
+        poll->stop();
+        poll->deleteLater();
+        steps(*form);
+        QTest::mouseClick(form->findChild<QPushButton*>("Closebt"), Qt::LeftButton);
+    });
+    poll->start();
+}
+
+QListWidget* ListOf(TSkinsDownForm& form) { return form.findChild<QListWidget*>("ListBox"); }
+
+void Click(TSkinsDownForm& form, const QString& entry) {
+    QListWidget* list = ListOf(form);
+    const auto found = list->findItems(entry, Qt::MatchExactly);
+    ASSERT_EQ(found.size(), 1);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                      list->visualItemRect(found.front()).center());
+}
+
+class SkinsCommandTest : public SkinsDownTest {
+protected:
+    TMainForm& OpenMainWindow() {
+        InitAppInfo(QString::fromStdString(FProgram.Path().string()));
+        FMain = std::make_unique<TMainForm>();
+        FMain->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(FMain.get()));
+        FMain->FOptions.SkinName = "/earlier/choice.skn";
+        return *FMain;
+    }
+    void TearDown() override {
+        FMain.reset();
+        SkinsDownTest::TearDown();
+    }
+
+    std::unique_ptr<TMainForm> FMain;
+};
+
+TEST_F(SkinsCommandTest, TheChosenSkinIsKeptInTheSettings) {
+    AddSkin("a.skn", "red");
+    AddSkin("b.skn", "green");
+    TMainForm& main = OpenMainWindow();
+    WhenTheSkinManagerOpens([&main](TSkinsDownForm& form) {
+        EXPECT_EQ(form.parentWidget(), &main);
+        Click(form, "b.skn");
+    });
+    QTest::keyClick(&main, Qt::Key_F11);
+    EXPECT_EQ(main.FOptions.SkinName, SkinPath("b.skn").toStdString());
+    EXPECT_EQ(qApp->styleSheet(), Sheet("green"));
+    EXPECT_EQ(main.SkinData.SkinFile(), SkinPath("b.skn"));
+}
+
+TEST_F(SkinsCommandTest, NoChoiceSinceTheLastRefreshKeepsTheStoredSkin) {
+    AddSkin("a.skn", "red");
+    TMainForm& main = OpenMainWindow();
+    struct Way {
+        const char* Name;
+        std::function<void(TSkinsDownForm&)> Steps;
+        std::function<void()> Open;
+    };
+    const std::vector<Way> ways = {
+        {"皮肤 button, click, 刷新",
+         [](TSkinsDownForm& form) {
+             Click(form, "a.skn");
+             QTest::mouseClick(form.findChild<QPushButton*>("RefleshBt"), Qt::LeftButton);
+         },
+         [&main] {
+             QTest::mouseClick(main.findChild<QToolButton*>("FileMenuSkinsBt"), Qt::LeftButton);
+         }},
+        {"menu item, closed untouched", [](TSkinsDownForm&) {},
+         [&main] { main.findChild<QAction*>("FileMenuSkins")->trigger(); }},
+    };
+    for (const Way& way : ways) {
+        WhenTheSkinManagerOpens(way.Steps);
+        way.Open();
+        EXPECT_EQ(main.FOptions.SkinName, "/earlier/choice.skn") << way.Name;
+    }
+    // The skin clicked before the refresh stays in force all the same.
+    EXPECT_EQ(qApp->styleSheet(), Sheet("red"));
+}
+
+TEST_F(SkinsCommandTest, DeletingTheChosenSkinStillReturnsIt) {
+    AddSkin("a.skn", "red");
+    TMainForm& main = OpenMainWindow();
+    WhenTheSkinManagerOpens([](TSkinsDownForm& form) {
+        Click(form, "a.skn");
+        QTest::mouseClick(form.findChild<QPushButton*>("DeleteBt"), Qt::LeftButton);
+    });
+    QTest::keyClick(&main, Qt::Key_F11);
+    EXPECT_EQ(main.FOptions.SkinName, SkinPath("a.skn").toStdString());
+    EXPECT_FALSE(fs::exists(Skins() / "a.skn"));
+}
+
+}  // namespace
