@@ -1,5 +1,10 @@
 #include "SkinsDown.h"
 
+#include <sys/mount.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 #include <functional>
 
 #include <gtest/gtest.h>
@@ -323,11 +328,13 @@ protected:
                 QString::fromStdString("下载" + url) + (fetched ? "成功" : "失败")};
     }
 
-    // The run ended with the summary, and the status line showed it once the event loop ran.
+    // The run ended with the summary, and the status line showed it once the event loop ran. (Qt
+// Test's QTRY_ macros would report nothing to GoogleTest, hence qWaitFor.)
     void ExpectSummary(int failed, int succeeded) {
         EXPECT_EQ(Tip(), Summary(failed, succeeded));
-        QTRY_VERIFY(!FPainted->Texts.isEmpty() &&
-                    FPainted->Texts.back() == Summary(failed, succeeded));
+        EXPECT_TRUE(QTest::qWaitFor([&] {
+            return !FPainted->Texts.isEmpty() && FPainted->Texts.back() == Summary(failed, succeeded);
+        }));
         EXPECT_FALSE(fs::exists(FProgram.Path() / "UrlListFile.txt"));
     }
 
@@ -398,6 +405,43 @@ TEST_F(SkinsDownloadTest, OverwritingReplacesAFileOnlyWhenItsFetchSucceeds) {
     // A failed fetch keeps the skin that was there, and leaves nothing half-fetched.
     EXPECT_EQ(ReadAll(Skins() / "s02.skn"), "old");
     EXPECT_EQ(FolderNames(Skins()), (std::vector<std::string>{"s01.skn", "s02.skn"}));
+}
+
+// A file system of its own over a folder, unmounted again at scope end.
+class MountedTmpfs final {
+public:
+    explicit MountedTmpfs(const fs::path& where) : FPath(where) {
+        if (mount("tmpfs", FPath.c_str(), "tmpfs", 0, "size=256k") != 0) {
+            FError = std::strerror(errno);
+        }
+    }
+    ~MountedTmpfs() {
+        if (FError.empty()) umount(FPath.c_str());
+    }
+    const std::string& Error() const { return FError; }
+    // From now on nobody, root included, can write there.
+    bool MakeReadOnly() {
+        return mount(nullptr, FPath.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) == 0;
+    }
+
+private:
+    fs::path FPath;
+    std::string FError;
+};
+
+TEST_F(SkinsDownloadTest, AReadOnlySkinsFolderFailsEverySkinAndKeepsWhatItHolds) {
+    if (geteuid() != 0) GTEST_SKIP() << "mounting a read-only file system needs root";
+    MountedTmpfs skins(Skins());
+    if (!skins.Error().empty()) GTEST_SKIP() << "cannot mount a tmpfs here: " << skins.Error();
+    WriteAll(Skins() / "s01.skn", "old");
+    ASSERT_TRUE(skins.MakeReadOnly());
+    ServeSkins(3);
+    Open();
+    Run(false, true);  // overwriting, so that every skin is tried
+    ExpectSummary(3, 0);
+    EXPECT_EQ(ReadAll(Skins() / "s01.skn"), "old");
+    EXPECT_EQ(FolderNames(Skins()), (std::vector<std::string>{"s01.skn"}));
+    EXPECT_EQ(Entries(), QStringList{"s01.skn"});
 }
 
 TEST_F(SkinsDownloadTest, TheFirstOfTwoLinesNamingOneFileWins) {
