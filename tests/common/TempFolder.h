@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace quillmere::test {
 
@@ -23,5 +24,8 @@ private:
 
 std::string ReadAll(const std::filesystem::path& path);
 void WriteAll(const std::filesystem::path& path, std::string_view bytes);
+
+// The names in `folder`, sorted.
+std::vector<std::string> FolderNames(const std::filesystem::path& folder);
 
 }  // namespace quillmere::test
