@@ -5,6 +5,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstring>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -93,27 +94,60 @@ void BM_ComposeCold(benchmark::State& state) {
 }
 BENCHMARK(BM_ComposeCold)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// Opens the face 宋体 resolves to and loads and renders the same glyphs with the same flags.
+// Loads and renders the same glyphs with the same flags in a bare FreeType loop: each character
+// from the face 宋体 resolves to, or, where that face lacks it, from the fallback face the engine
+// takes (chosen before timing). The faces are opened anew each iteration, as a new engine does.
 void BM_BareFreeTypeLoop(benchmark::State& state) {
-    const FontFile font = MatchFace(Song.Name);
-    const int32_t flags = FreeTypeLoadFlags(font.Render);
-    const FT_Render_Mode mode = font.Render.Antialias ? FT_RENDER_MODE_NORMAL : FT_RENDER_MODE_MONO;
-    const int em = static_cast<int>(EmPixels(Song.Points, Song.Ppi));
-    for (auto _ : state) {
+    const FontFile primary = MatchFace(Song.Name);
+    const auto fallbacks = FallbackFontsFor(Song.Name);
+    struct Glyph {
+        size_t Font;
+        char32_t Character;
+    };
+    std::vector<FontFile> fonts{primary};
+    std::vector<Glyph> glyphs;
+    {
         FT_Library library;
         FT_Face face;
         FT_Init_FreeType(&library);
-        FT_New_Face(library, font.Path.c_str(), font.Index, &face);
-        FT_Set_Pixel_Sizes(face, 0, em);
+        FT_New_Face(library, primary.Path.c_str(), primary.Index, &face);
         for (size_t i = 0; i < ColdGlyphs; ++i) {
-            const FT_UInt index = FT_Get_Char_Index(face, U'\u4E00' + static_cast<char32_t>(i));
-            if (FT_Load_Glyph(face, index, flags) == 0 &&
+            const char32_t c = U'\u4E00' + static_cast<char32_t>(i);
+            size_t font = 0;
+            if (FT_Get_Char_Index(face, c) == 0) {
+                const FontFile other = fallbacks->FirstFontFor(c, [](const FontFile&) { return true; });
+                if (!other.Path.empty()) {
+                    fonts.push_back(other);
+                    font = fonts.size() - 1;
+                }
+            }
+            glyphs.push_back({font, c});
+        }
+        FT_Done_Face(face);
+        FT_Done_FreeType(library);
+    }
+    const int em = static_cast<int>(EmPixels(Song.Points, Song.Ppi));
+    for (auto _ : state) {
+        FT_Library library;
+        FT_Init_FreeType(&library);
+        std::map<std::pair<std::string, int>, FT_Face> faces;
+        for (const Glyph& glyph : glyphs) {
+            const FontFile& font = fonts[glyph.Font];
+            FT_Face& face = faces[{font.Path, font.Index}];
+            if (face == nullptr) {
+                FT_New_Face(library, font.Path.c_str(), font.Index, &face);
+                FT_Set_Pixel_Sizes(face, 0, em);
+            }
+            const FT_Render_Mode mode =
+                font.Render.Antialias ? FT_RENDER_MODE_NORMAL : FT_RENDER_MODE_MONO;
+            if (FT_Load_Glyph(face, FT_Get_Char_Index(face, glyph.Character),
+                              FreeTypeLoadFlags(font.Render)) == 0 &&
                 face->glyph->format != FT_GLYPH_FORMAT_BITMAP) {
                 FT_Render_Glyph(face->glyph, mode);
             }
             benchmark::DoNotOptimize(face->glyph->bitmap.buffer);
         }
-        FT_Done_Face(face);
+        for (auto& [key, face] : faces) FT_Done_Face(face);
         FT_Done_FreeType(library);
     }
     state.counters["glyphs_per_second"] =

@@ -1,6 +1,7 @@
 #include "FontConfig.h"
 
 #include <algorithm>
+#include <map>
 #include <mutex>
 
 #include <fontconfig/fontconfig.h>
@@ -104,11 +105,20 @@ void EnsureFontConfig() {
 }
 
 FontFile MatchFace(const std::string& faceName) {
+    // Matching takes milliseconds and its answer depends only on the configuration, which is
+    // loaded once: every engine of the process shares the answers.
+    static std::mutex mutex;
+    static std::map<std::string, FontFile> matched;
+    {
+        const std::lock_guard lock(mutex);
+        if (auto found = matched.find(faceName); found != matched.end()) return found->second;
+    }
     PatternPtr request = RequestPattern(faceName);
     FcResult result = FcResultNoMatch;
     PatternPtr match(FcFontMatch(nullptr, request.get(), &result));
-    if (!match) return {};
-    return ReadFontFile(match.get());
+    const FontFile file = match ? ReadFontFile(match.get()) : FontFile();
+    const std::lock_guard lock(mutex);
+    return matched.emplace(faceName, file).first->second;
 }
 
 struct FallbackFonts::Impl {
@@ -126,9 +136,9 @@ FallbackFonts::~FallbackFonts() {
     if (FImpl->Fonts != nullptr) FcFontSetDestroy(FImpl->Fonts);
 }
 
-std::vector<FontFile> FallbackFonts::FontsFor(char32_t character) const {
-    std::vector<FontFile> fonts;
-    if (FImpl->Fonts == nullptr) return fonts;
+FontFile FallbackFonts::FirstFontFor(char32_t character,
+                                     const std::function<bool(const FontFile&)>& accept) const {
+    if (FImpl->Fonts == nullptr) return {};
     for (int i = 0; i < FImpl->Fonts->nfont; ++i) {
         FcPattern* font = FImpl->Fonts->fonts[i];
         FcCharSet* charset = nullptr;
@@ -138,8 +148,18 @@ std::vector<FontFile> FallbackFonts::FontsFor(char32_t character) const {
         PatternPtr prepared(FcFontRenderPrepare(nullptr, FImpl->Request.get(), font));
         if (!prepared) continue;
         FontFile file = ReadFontFile(prepared.get());
-        if (!file.Path.empty()) fonts.push_back(std::move(file));
+        if (!file.Path.empty() && accept(file)) return file;
     }
+    return {};
+}
+
+std::shared_ptr<const FallbackFonts> FallbackFontsFor(const std::string& faceName) {
+    // Sorting every font takes milliseconds; the order depends only on the configuration.
+    static std::mutex mutex;
+    static std::map<std::string, std::shared_ptr<const FallbackFonts>> sorted;
+    const std::lock_guard lock(mutex);
+    auto& fonts = sorted[faceName];
+    if (!fonts) fonts = std::make_shared<const FallbackFonts>(faceName);
     return fonts;
 }
 

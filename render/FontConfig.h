@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -32,7 +33,8 @@ struct FontFile {
 // family. Path is empty when fontconfig knows no font at all.
 FontFile MatchFace(const std::string& faceName);
 
-// fontconfig's sorted fallback list for a face name, asked one character at a time.
+// fontconfig's sorted fallback list for a face name, asked one character at a time. It only
+// reads once made, so one list serves every thread.
 class FallbackFonts final {
 public:
     explicit FallbackFonts(const std::string& faceName);
@@ -40,13 +42,18 @@ public:
     FallbackFonts(const FallbackFonts&) = delete;
     FallbackFonts& operator=(const FallbackFonts&) = delete;
 
-    // The fonts that claim the character, best first.
-    std::vector<FontFile> FontsFor(char32_t character) const;
+    // The best font that claims the character and that `accept` takes; an empty Path when
+    // there is none.
+    FontFile FirstFontFor(char32_t character,
+                          const std::function<bool(const FontFile&)>& accept) const;
 
 private:
     struct Impl;
     std::unique_ptr<Impl> FImpl;
 };
+
+// The fallback list of a face name, sorted once for the whole process.
+std::shared_ptr<const FallbackFonts> FallbackFontsFor(const std::string& faceName);
 
 // Every font family fontconfig knows, sorted, each once.
 std::vector<std::string> ListFontFamilies();

@@ -1,5 +1,6 @@
 #include "GlyphRasterizer.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include <ft2build.h>
@@ -154,15 +155,18 @@ bool GlyphRasterizer::SetSize(Face& face, int em) {
 GlyphRasterizer::Face* GlyphRasterizer::FallbackFaceFor(char32_t character,
                                                         const std::string& faceName, int em) {
     auto& fallback = FFallbacks[faceName];
-    if (!fallback) fallback = std::make_unique<FallbackFonts>(faceName);
-    for (const FontFile& file : fallback->FontsFor(character)) {
+    if (!fallback) fallback = FallbackFontsFor(faceName);
+    Face* found = nullptr;
+    fallback->FirstFontFor(character, [&](const FontFile& file) {
         Face* face = OpenFace(file.Path, file.Index, file.Render);
-        if (face != nullptr && FT_Get_Char_Index(face->Handle, character) != 0 &&
-            SetSize(*face, em)) {
-            return face;
+        if (face == nullptr || FT_Get_Char_Index(face->Handle, character) == 0 ||
+            !SetSize(*face, em)) {
+            return false;
         }
-    }
-    return nullptr;
+        found = face;
+        return true;
+    });
+    return found;
 }
 
 GlyphMask GlyphRasterizer::Rasterize(char32_t character, const std::string& faceName,
@@ -212,17 +216,18 @@ GlyphMask GlyphRasterizer::Rasterize(char32_t character, const std::string& face
         }
         bitmap = &converted;
     }
+    // The part of the bitmap that falls inside the cell; the rest is cut off.
     const int top = primary->Ascent - slot->bitmap_top;
     const int left = slot->bitmap_left;
-    for (unsigned r = 0; r < bitmap->rows; ++r) {
-        const int y = top + static_cast<int>(r);
-        if (y < 0 || y >= mask.Height) continue;
-        const unsigned char* row = BitmapRow(*bitmap, r);
-        uint8_t* out = mask.Ink.data() + static_cast<size_t>(y) * mask.Width;
-        for (unsigned c = 0; c < bitmap->width; ++c) {
-            const int x = left + static_cast<int>(c);
-            if (x < 0 || x >= mask.Width) continue;
-            if (CoversPixel(*bitmap, row, c)) out[x] = 1;
+    const int firstRow = std::max(0, -top);
+    const int endRow = std::min(static_cast<int>(bitmap->rows), mask.Height - top);
+    const int firstColumn = std::max(0, -left);
+    const int endColumn = std::min(static_cast<int>(bitmap->width), mask.Width - left);
+    for (int r = firstRow; r < endRow; ++r) {
+        const unsigned char* row = BitmapRow(*bitmap, static_cast<unsigned>(r));
+        uint8_t* out = mask.Ink.data() + static_cast<size_t>(top + r) * mask.Width + left;
+        for (int c = firstColumn; c < endColumn; ++c) {
+            out[c] = CoversPixel(*bitmap, row, static_cast<unsigned>(c)) ? 1 : 0;
         }
     }
     FT_Bitmap_Done(static_cast<FT_Library>(FLibrary), &converted);

@@ -59,7 +59,7 @@ private:
     void* FLibrary = nullptr;  // FT_Library, kept out of this header
     std::map<std::pair<std::string, int>, std::unique_ptr<Face>> FFaces;
     std::unordered_map<std::string, Face*> FPrimary;
-    std::unordered_map<std::string, std::unique_ptr<FallbackFonts>> FFallbacks;
+    std::unordered_map<std::string, std::shared_ptr<const FallbackFonts>> FFallbacks;
 };
 
 }  // namespace quillmere

@@ -1,5 +1,9 @@
 #include "PictureText.h"
 
+#ifdef __linux__
+#include <sched.h>
+#endif
+
 #include <algorithm>
 #include <cstring>
 #include <map>
@@ -21,6 +25,15 @@ constexpr size_t CacheBudgetBytes = 32u << 20;
 // Fewer characters than this to draw are not worth a second thread.
 constexpr size_t ParallelDrawMinimum = 64;
 
+// The processors this process may run on, which can be fewer than the machine has.
+unsigned UsableProcessors() {
+#ifdef __linux__
+    cpu_set_t set;
+    if (sched_getaffinity(0, sizeof(set), &set) == 0) return static_cast<unsigned>(CPU_COUNT(&set));
+#endif
+    return std::thread::hardware_concurrency();
+}
+
 // A glyph block in fill texts: the rows stored back to back, each optionally led by a prefix.
 class FilledBlock final {
 public:
@@ -30,10 +43,20 @@ public:
                                   std::max(fill.SolidText.size(), fill.BlankText.size());
         FData.reserve(perRow * mask.Height);
         FRowStart.reserve(mask.Height + 1);
+        // One byte a pixel, the common case, is written straight; longer fill texts appended.
+        const bool singleBytes = fill.SolidText.size() == 1 && fill.BlankText.size() == 1;
         for (int y = 0; y < mask.Height; ++y) {
             FRowStart.push_back(FData.size());
             FData.append(prefix);
             const uint8_t* ink = mask.Ink.data() + static_cast<size_t>(y) * mask.Width;
+            if (singleBytes) {
+                const size_t start = FData.size();
+                FData.resize(start + mask.Width);
+                for (int x = 0; x < mask.Width; ++x) {
+                    FData[start + x] = ink[x] ? fill.SolidText[0] : fill.BlankText[0];
+                }
+                continue;
+            }
             for (int x = 0; x < mask.Width; ++x) {
                 FData.append(ink[x] ? fill.SolidText : fill.BlankText);
             }
@@ -217,7 +240,8 @@ std::vector<GlyphMask> PictureTextEngine::DrawAll(const std::vector<char32_t>& c
     };
     // Each thread has its own FreeType library and faces; fontconfig is safe to share.
     const size_t half = characters.size() / 2;
-    if (characters.size() < ParallelDrawMinimum || std::thread::hardware_concurrency() < 2) {
+    static const unsigned processors = UsableProcessors();
+    if (characters.size() < ParallelDrawMinimum || processors < 2) {
         draw(FRasterizer, 0, characters.size());
         return masks;
     }
