@@ -1,6 +1,7 @@
 #include "PictureText.h"
 
 #include <filesystem>
+#include <thread>
 #include <fontconfig/fontconfig.h>
 #include <gtest/gtest.h>
 
@@ -256,6 +257,24 @@ TEST(ManyCharacters, DrawnTogetherEqualDrawnAlone) {
     }
     ASSERT_FALSE(expected.empty());
     EXPECT_TRUE(all.ToVector() == expected);
+}
+
+// Engines share only fontconfig's answers: two threads with an engine each get the same picture.
+TEST(ManyCharacters, TwoEnginesOnTwoThreadsAgree) {
+    std::string text;
+    for (char32_t c = U'\u5000'; c < U'\u5000' + 200; ++c) AppendUtf8(text, c);
+    const FontSpec font{"黑体", 11, 96};
+    std::string results[2];
+    std::thread threads[2];
+    for (int i = 0; i < 2; ++i) {
+        threads[i] = std::thread([&, i] {
+            PictureTextEngine engine;
+            results[i] = std::string(engine.ComposeText(true, text, font, {"#", "."}).Text());
+        });
+    }
+    for (std::thread& thread : threads) thread.join();
+    ASSERT_FALSE(results[0].empty());
+    EXPECT_TRUE(results[0] == results[1]);
 }
 
 }  // namespace
