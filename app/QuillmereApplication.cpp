@@ -2,13 +2,20 @@
 
 #include <exception>
 
+#include <QFont>
 #include <QMessageBox>
 
 #include "Main.h"
 
 namespace quillmere {
 
-QuillmereApplication::QuillmereApplication(int& argc, char** argv) : QApplication(argc, argv) {}
+QuillmereApplication::QuillmereApplication(int& argc, char** argv) : QApplication(argc, argv) {
+    // Every window of the program is set in 宋体, 14 pixels high. As the application's font it
+    // also holds where a skin's style sheet takes over a widget's font.
+    QFont font(QStringLiteral("宋体"));
+    font.setPixelSize(14);
+    setFont(font);
+}
 
 bool QuillmereApplication::notify(QObject* receiver, QEvent* event) {
     try {
