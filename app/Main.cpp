@@ -14,6 +14,7 @@
 #include <QStatusBar>
 #include <QStatusTipEvent>
 #include <QSystemTrayIcon>
+#include <QTimer>
 #include <QToolButton>
 #include <QUrl>
 
@@ -255,6 +256,15 @@ bool TMainForm::event(QEvent* event) {
 void TMainForm::resizeEvent(QResizeEvent* event) {
     QMainWindow::resizeEvent(event);
     FormResize();
+}
+
+void TMainForm::changeEvent(QEvent* event) {
+    QMainWindow::changeEvent(event);
+    // With the icon in the tray, a minimised window leaves the task bar; the icon brings it back.
+    if (event->type() == QEvent::WindowStateChange && FTrayIcon != nullptr &&
+        FTrayIcon->isVisible() && isMinimized()) {
+        QTimer::singleShot(0, this, &QWidget::hide);
+    }
 }
 
 void TMainForm::showEvent(QShowEvent* event) {
