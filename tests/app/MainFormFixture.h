@@ -22,6 +22,7 @@
 #include <QToolButton>
 
 #include "Main.h"
+#include "NamedChild.h"
 #include "PictureText.h"
 
 namespace quillmere_test {
@@ -70,9 +71,7 @@ protected:
 
     template <typename T>
     T* Child(const char* name) {
-        T* child = FForm->findChild<T*>(QString::fromLatin1(name));
-        EXPECT_NE(child, nullptr) << name;
-        return child;
+        return quillmere::test::NamedChild<T>(FForm.get(), name);
     }
     QLineEdit* Edit() { return Child<QLineEdit>("Edit"); }
     QPlainTextEdit* Memo() { return Child<QPlainTextEdit>("Memo"); }

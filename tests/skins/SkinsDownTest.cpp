@@ -26,6 +26,8 @@
 // Texts in failure messages as text, not as bytes.
 void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }
 
+#include "NamedChild.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -86,9 +88,7 @@ protected:
 
     template <typename T>
     T* Child(const char* name) {
-        T* child = FForm->findChild<T*>(QString::fromLatin1(name));
-        EXPECT_NE(child, nullptr) << name;
-        return child;
+        return quillmere::test::NamedChild<T>(FForm.get(), name);
     }
     QListWidget* List() { return Child<QListWidget>("ListBox"); }
     QString Tip() { return Child<QLabel>("TipsLbl")->text(); }
