@@ -20,13 +20,13 @@
 #include <QToolButton>
 
 #include "Main.h"
+#include "NamedChild.h"
 #include "SkinData.h"
 #include "SkinServer.h"
 
 // Texts in failure messages as text, not as bytes.
 void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }
 
-#include "NamedChild.h"
 
 namespace {
 
