@@ -201,6 +201,9 @@ TEST(InstalledProgram, KeepsItsFilesInTheUsersFoldersAndListsBothSkinFolders) {
                 // does.
                 skins->findChild<QPushButton*>("DeleteBt")->click();
                 EXPECT_EQ(Entries(list), QStringList({"own.skn", "shared.skn"}));
+                skins->findChild<QPushButton*>("RefleshBt")->click();
+                EXPECT_EQ(Entries(list), QStringList({"installed.skn", "own.skn", "shared.skn"}));
+                list->setCurrentItem(list->findItems("installed.skn", Qt::MatchExactly).front());
                 skins->findChild<QPushButton*>("Closebt")->click();
             });
         EXPECT_EQ(form.FOptions.SkinName,
