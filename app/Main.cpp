@@ -18,6 +18,7 @@
 #include <QToolButton>
 #include <QUrl>
 
+#include "DesktopApplications.h"
 #include "Options.h"
 #include "OrlanAbout.h"
 #include "QuillmereApplication.h"
@@ -49,6 +50,8 @@ void InitAppInfo(const QString& programDir) {
     QString dir = QDir::cleanPath(programDir);
     if (dir.size() > 1 && dir.endsWith(QLatin1Char('/'))) dir.chop(1);
     AppInfo.ExeDir = dir;
+    AppInfo.Folders = quillmere::FindProgramFolders(dir, AppInfo.AppName,
+                                                    quillmere::UserFoldersFromEnvironment());
 }
 
 TMainForm::TMainForm(QWidget* parent)
@@ -143,10 +146,7 @@ void TMainForm::FormCreate() {
 
 void TMainForm::FormDestroy() { SaveSettings(); }
 
-QString TMainForm::SettingsPath() const {
-    return QString::fromStdString(quillmere::SettingsFilePath(AppInfo.ExeDir.toStdString(),
-                                                              AppInfo.AppName.toStdString()));
-}
+QString TMainForm::SettingsPath() const { return AppInfo.Folders.SettingsFile; }
 
 void TMainForm::LoadSettings() {
     FOptions = quillmere::LoadOptions(QFile::encodeName(SettingsPath()).toStdString());
@@ -157,6 +157,9 @@ void TMainForm::LoadSettings() {
 }
 
 void TMainForm::SaveSettings() {
+    // An installed program's settings folder comes with the first save; a failure shows as the
+    // file's own.
+    QDir().mkpath(QFileInfo(SettingsPath()).path());
     const quillmere::SaveResult result =
         quillmere::SaveOptions(QFile::encodeName(SettingsPath()).toStdString(), FOptions);
     if (!result.Ok) throw std::runtime_error(result.Message);
@@ -201,7 +204,7 @@ void TMainForm::SyncArrangement() {
 void TMainForm::FileMenuCloseClick() { close(); }
 
 void TMainForm::FileMenuSkinsClick() {
-    const QString chosen = ShowSkinManager(SkinData, this, AppInfo.ExeDir);
+    const QString chosen = ShowSkinManager(SkinData, this, AppInfo.Folders.Skins);
     // Only a skin chosen since the list was last filled reaches the settings.
     if (!chosen.isEmpty()) FOptions.SkinName = chosen.toStdString();
 }
@@ -237,7 +240,12 @@ void TMainForm::ItemClick(QAction* sender) {
 // What the desktop does with the help file or the page is its own affair: the results of
 // opening them are not looked at.
 void TMainForm::HelpMenuTopicClick() {
-    QDesktopServices::openUrl(QUrl::fromLocalFile(HelpFilePath(AppInfo.ExeDir)));
+    // A desktop without a CHM reader hands the file to the web browser, which can only save it;
+    // the browser gets the same pages as HTML instead.
+    const bool reader = quillmere::HasApplicationFor(quillmere::HtmlHelpTypes(),
+                                                     quillmere::DesktopFoldersFromEnvironment());
+    const quillmere::ProgramFolders& folders = AppInfo.Folders;
+    QDesktopServices::openUrl(QUrl::fromLocalFile(reader ? folders.HelpFile : folders.HelpPages));
 }
 
 void TMainForm::HelpMenuWebClick() { QDesktopServices::openUrl(QUrl(AppInfo.WebSite)); }

@@ -7,6 +7,7 @@
 
 #include "AppOptions.h"
 #include "PictureText.h"
+#include "ProgramFolders.h"
 #include "SkinData.h"
 
 class QAction;
@@ -23,11 +24,13 @@ struct TAppInfoRec {
     QString AppName;
     QString WebSite;
     QString ExeDir;  // the program's folder, no trailing "/" except for the root folder
+    quillmere::ProgramFolders Folders;  // where the settings, skins and help lie
 };
 
 extern TAppInfoRec AppInfo;
 
-// Fills AppInfo for a program that lies in the given folder.
+// Fills AppInfo for a program that lies in the given folder; the folders of its files follow
+// from there and from the user's XDG base directories.
 void InitAppInfo(const QString& programDir);
 
 // The preset texts of the "<" button's menu, in the order shown.

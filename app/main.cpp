@@ -10,6 +10,8 @@ int main(int argc, char** argv) {
     quillmere::QuillmereApplication app(argc, argv);
     InitAppInfo(QCoreApplication::applicationDirPath());
     QCoreApplication::setApplicationName(AppInfo.AppName);
+    // The desktop matches the window to its menu entry, quillmere.desktop, by this name.
+    QGuiApplication::setDesktopFileName(QStringLiteral("quillmere"));
 
     TMainForm form;
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/quillmere.png")));

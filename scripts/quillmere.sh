@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Sets up a Debian 12 machine for Quillmere (only the packages that are missing), builds it, and
-# then starts the program ("run") or runs every test ("test": the suite as built, then once
-# more under the sanitizers).
+# then starts the program ("run"), runs every test ("test": the suite as built, then once more
+# under the sanitizers) or builds the Debian package ("package": build/quillmere_*.deb, checked
+# with lintian).
 set -euo pipefail
 
 cd "$(dirname "$0")/.."
@@ -14,7 +15,12 @@ packages=(
     libcurl4-openssl-dev libgtest-dev libbenchmark-dev libcpp-httplib-dev
     fonts-arphic-uming fonts-wqy-zenhei fonts-dejavu-core fp-utils
     clang libclang-rt-14-dev libchm-bin
+    help2man desktop-file-utils appstream
 )
+# Only for the package: CPack's DEB generator finds the programs' libraries with file and
+# dpkg-shlibdeps; lintian checks the result; the window that the package check runs loads Qt's
+# Chinese texts, a dependency of the package.
+package_tools=(dpkg-dev file lintian qt6-translations-l10n)
 
 install_missing() {
     local missing=()
@@ -48,6 +54,15 @@ test_sanitized() {
     LSAN_OPTIONS="suppressions=$PWD/tests/sanitizer/lsan.supp:print_suppressions=0" \
     UBSAN_OPTIONS=print_stacktrace=1 \
         ctest --test-dir "$dir" --output-on-failure -j "$(nproc)"
+}
+
+# The Debian package from the build, and lintian's verdict on it: no errors.
+package() {
+    rm -f "$build_dir"/quillmere_*.deb
+    (cd "$build_dir" && cpack)
+    local deb=("$build_dir"/quillmere_*.deb)
+    lintian --fail-on error "${deb[@]}"
+    echo "The package: ${deb[*]}   (install it with: sudo apt install ./${deb[*]})"
 }
 
 # Every libFuzzer target for the given number of seconds (30 by default), starting from the
@@ -98,8 +113,14 @@ case "$mode" in
         install_missing
         fuzz "${2:-30}"
         ;;
+    package)
+        packages+=("${package_tools[@]}")
+        install_missing
+        build
+        package
+        ;;
     *)
-        echo "usage: $0 [run|test|fuzz [SECONDS]]" >&2
+        echo "usage: $0 [run|test|fuzz [SECONDS]|package]" >&2
         exit 2
         ;;
 esac

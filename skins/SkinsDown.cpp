@@ -1,5 +1,6 @@
 #include "SkinsDown.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 
@@ -42,12 +43,15 @@ bool FileExists(const std::filesystem::path& path) {
 
 QString SkinServerListAddress() { return QString::fromStdString(quillmere::SkinListAddress()); }
 
-TSkinsDownForm::TSkinsDownForm(const QString& programDir, quillmere::SkinData& skinData,
+TSkinsDownForm::TSkinsDownForm(const SkinFolders& folders, quillmere::SkinData& skinData,
                                QWidget* parent, const QString& listAddress)
     : QDialog(parent),
       FUi(std::make_unique<Ui::TSkinsDownForm>()),
-      FProgramDir(WithSeparator(programDir)),
+      FListFile(folders.ListFile),
+      FSharedSkinDir(folders.SharedSkinDir.isEmpty() ? QString()
+                                                     : WithSeparator(folders.SharedSkinDir)),
       FListAddress(listAddress),
+      FSkinDir(WithSeparator(folders.SkinDir)),
       FSkinData(&skinData) {
     FUi->setupUi(this);
     QFont dialogFont(QStringLiteral("宋体"));
@@ -72,12 +76,20 @@ void TSkinsDownForm::FormCreate() { RefreshSkinList(); }
 
 void TSkinsDownForm::RefreshSkinList() {
     FSkinFile.clear();
-    FSkinDir = FProgramDir + QStringLiteral("Skins/");
-    if (!QFileInfo(FSkinDir).isDir()) {
+    const bool shared = !FSharedSkinDir.isEmpty() && QFileInfo(FSharedSkinDir).isDir();
+    if (!QFileInfo(FSkinDir).isDir() && !shared) {
         FUi->TipsLbl->setText(QStringLiteral("皮肤文件夹不存在，请重新安装本软件！"));
         return;
     }
-    const std::vector<std::string> names = quillmere::ListFolderFiles(NativePath(FSkinDir), ".skn");
+    std::vector<std::string> names = quillmere::ListFolderFiles(NativePath(FSkinDir), ".skn");
+    if (shared) {
+        // The user's copy of an installed skin stands in for it, as one entry.
+        const std::vector<std::string> own = names;
+        for (std::string& name : quillmere::ListFolderFiles(NativePath(FSharedSkinDir), ".skn")) {
+            if (std::find(own.begin(), own.end(), name) != own.end()) continue;
+            names.push_back(std::move(name));
+        }
+    }
     {
         // Filling the list is no choice of the user's: nothing is applied meanwhile.
         const QSignalBlocker blocker(FUi->ListBox);
@@ -103,10 +115,16 @@ QString TSkinsDownForm::EntryPath(const QString& entry) const {
     return FSkinDir + entry;
 }
 
+QString TSkinsDownForm::SkinPath(const QString& entry) const {
+    const QString own = EntryPath(entry);
+    if (own.isEmpty() || FSharedSkinDir.isEmpty() || QFileInfo(own).isFile()) return own;
+    return FSharedSkinDir + entry;
+}
+
 void TSkinsDownForm::ListBoxClick() {
     const QList<QListWidgetItem*> selected = FUi->ListBox->selectedItems();
     if (selected.isEmpty()) return;
-    const QString path = EntryPath(selected.first()->text());
+    const QString path = SkinPath(selected.first()->text());
     if (path.isEmpty() || !QFileInfo(path).isFile()) return;
     // A skin that cannot be applied is no choice to return: the look and the result stay.
     if (FSkinData->SetSkinFile(path)) FSkinFile = path;
@@ -125,7 +143,8 @@ void TSkinsDownForm::DeleteBtClick() {
     const QSignalBlocker blocker(list);
     for (const int row : rows) {
         // Not asked first, and a file that stays does no harm: its entry comes back at the next
-        // refresh.
+        // refresh. Only the user's own folder is touched: an installed skin stays, whoever runs
+        // the program.
         if (const QString path = EntryPath(list->item(row)->text()); !path.isEmpty()) {
             QFile::remove(path);
         }
@@ -143,7 +162,7 @@ void TSkinsDownForm::DownBtClick() {
         return;
     }
     ShowTip(QStringLiteral("正在下载皮肤网址列表..."));
-    const QString listFile = FProgramDir + QStringLiteral("UrlListFile.txt");
+    const QString& listFile = FListFile;
     if (!quillmere::DownloadFile(FListAddress.toStdString(), NativePath(listFile)).Ok) {
         FUi->TipsLbl->setText(QStringLiteral("下载皮肤网址列表失败，请检查是否正常联网!"));
         return;
@@ -176,8 +195,8 @@ void TSkinsDownForm::DownBtClick() {
     QFile::remove(listFile);
 }
 
-QString ShowSkinManager(quillmere::SkinData& skinData, QWidget* owner, const QString& programDir) {
-    TSkinsDownForm form(programDir, skinData, owner);
+QString ShowSkinManager(quillmere::SkinData& skinData, QWidget* owner, const SkinFolders& folders) {
+    TSkinsDownForm form(folders, skinData, owner);
     form.exec();
     return form.SkinFile();
 }

@@ -549,12 +549,15 @@ def icon_exit():
     return c
 
 
-def icon_program():
-    """Program icon: a pixel 'Q' on a deep blue tile, its tail in orange."""
-    c = Canvas(64, 64)
-    c.draw(Rect(2, 2, 62, 62, 12), BLUE)
+def icon_program(size=64):
+    """Program icon: a pixel 'Q' on a deep blue tile, its tail in orange.
+
+    Drawn on a 64-pixel grid and scaled to `size`, so every size has the same shape."""
+    k = size / 64.0
+    c = Canvas(size, size)
+    c.draw(Rect(2 * k, 2 * k, 62 * k, 62 * k, 12 * k), BLUE)
     tail = {(3, 5): ORANGE, (4, 6): ORANGE}
-    pixel_glyph(c, GLYPHS["Q"], 15, 8, 7, 6, WHITE, radius=1.0, accent=tail)
+    pixel_glyph(c, GLYPHS["Q"], 15 * k, 8 * k, 7 * k, 6 * k, WHITE, radius=1.0 * k, accent=tail)
     return c
 
 
@@ -593,11 +596,21 @@ ICONS = [
 ]
 
 
+# The program icon for the desktop's icon theme, at the sizes that menus, docks and software
+# centres ask for: hicolor/<size>x<size>/apps/quillmere.png.
+HICOLOR_SIZES = [16, 22, 24, 32, 48, 64, 128, 256]
+
+
 def main(argv):
     out_dir = argv[1] if len(argv) > 1 else os.path.dirname(os.path.abspath(__file__))
     for name, make in ICONS:
         make().save(os.path.join(out_dir, name))
         print("wrote", os.path.join(out_dir, name))
+    for size in HICOLOR_SIZES:
+        folder = os.path.join(out_dir, "hicolor", "%dx%d" % (size, size), "apps")
+        os.makedirs(folder, exist_ok=True)
+        icon_program(size).save(os.path.join(folder, "quillmere.png"))
+        print("wrote", os.path.join(folder, "quillmere.png"))
 
 
 if __name__ == "__main__":

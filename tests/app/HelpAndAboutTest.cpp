@@ -7,6 +7,8 @@
 #include <QUrl>
 
 #include "MainFormFixture.h"
+#include "ScopedEnvironment.h"
+#include "TempFolder.h"
 #include "WebAddresses.h"
 
 namespace quillmere_test {
@@ -86,15 +88,50 @@ TEST(HelpFile, LiesBesideTheProgramWithOneSeparator) {
     EXPECT_EQ(HelpFilePath("/opt/quillmere"), "/opt/quillmere/ZORVEX.CHM");
 }
 
+// A desktop of its own in a temporary folder, with a CHM reader or without one.
+class DesktopFolders final {
+public:
+    explicit DesktopFolders(bool chmReader) {
+        for (const char* name : {"XDG_CONFIG_HOME", "XDG_CONFIG_DIRS", "XDG_DATA_HOME"}) {
+            FEnvironment.Set(name, (FRoot.Path() / name).string());
+        }
+        FEnvironment.Set("XDG_DATA_DIRS", (FRoot.Path() / "system").string());
+        FEnvironment.Unset("XDG_CURRENT_DESKTOP");
+        const fs::path applications = FRoot.Path() / "system/applications";
+        fs::create_directories(applications);
+        quillmere::test::WriteAll(applications / "viewer.desktop",
+                                  "[Desktop Entry]\nType=Application\nName=Viewer\nExec=viewer %f\n"
+                                  "MimeType=text/html;\n");
+        if (chmReader) {
+            quillmere::test::WriteAll(applications / "chm-reader.desktop",
+                                      "[Desktop Entry]\nType=Application\nName=CHM\n"
+                                      "Exec=chm-reader %f\nMimeType=application/x-chm;\n");
+        }
+    }
+
+private:
+    quillmere::test::TempFolder FRoot;
+    quillmere::test::ScopedEnvironment FEnvironment;
+};
+
 TEST_F(MainFormTest, HelpAndHomePageAreHandedToTheDesktop) {
     TMainForm& form = Open();
     UrlRecorder desktop;
-    QTest::keyClick(&form, Qt::Key_F1);
+    const QString dir = QString::fromStdString(FDir.string());
+    {
+        const DesktopFolders withReader(true);
+        QTest::keyClick(&form, Qt::Key_F1);
+    }
+    {
+        // The same pages as HTML, for the web browser.
+        const DesktopFolders withoutReader(false);
+        Action("HelpMenuTopic")->trigger();
+    }
     Action("HelpMenuWeb")->trigger();
-    ASSERT_EQ(desktop.Opened.size(), 2);
-    EXPECT_EQ(desktop.Opened[0], QUrl::fromLocalFile(QString::fromStdString(FDir.string()) +
-                                                     "/ZORVEX.CHM"));
-    EXPECT_EQ(desktop.Opened[1], QUrl(AppInfo.WebSite));
+    ASSERT_EQ(desktop.Opened.size(), 3);
+    EXPECT_EQ(desktop.Opened[0], QUrl::fromLocalFile(dir + "/ZORVEX.CHM"));
+    EXPECT_EQ(desktop.Opened[1], QUrl::fromLocalFile(dir + "/help/index.html"));
+    EXPECT_EQ(desktop.Opened[2], QUrl(AppInfo.WebSite));
     EXPECT_EQ(AppInfo.WebSite, quillmere::MakerHomePage);
     EXPECT_TRUE(QUrl(AppInfo.WebSite).host().endsWith("example.com"));
 }

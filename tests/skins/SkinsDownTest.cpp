@@ -78,9 +78,10 @@ protected:
     }
 
     TSkinsDownForm& Open() {
-        FForm = std::make_unique<TSkinsDownForm>(QString::fromStdString(FProgram.Path().string()),
-                                                 FSkinData, nullptr,
-                                                 QString::fromStdString(ListAddress()));
+        const QString program = QString::fromStdString(FProgram.Path().string());
+        FForm = std::make_unique<TSkinsDownForm>(
+            SkinFolders{program + "/Skins", program + "/UrlListFile.txt", {}}, FSkinData, nullptr,
+            QString::fromStdString(ListAddress()));
         FForm->show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(FForm.get()));
         return *FForm;

@@ -1,0 +1,184 @@
+#include "DesktopApplications.h"
+
+#include <optional>
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QSet>
+
+namespace quillmere {
+namespace {
+
+// Bounds on what the desktop's files may cost: these files are small, and anything past the
+// bounds is left unread.
+constexpr qint64 MaxFileBytes = 1 << 20;
+constexpr int MaxDesktopEntries = 20000;
+
+using Group = QHash<QString, QString>;
+
+// The groups of an INI-style file of the desktop ("[Group]", "Key=Value", "#" remarks). A file
+// that is missing, no regular file or too large reads as empty.
+QHash<QString, Group> ReadGroups(const QString& path) {
+    QHash<QString, Group> groups;
+    const QFileInfo info(path);
+    if (!info.isFile() || info.size() > MaxFileBytes) return groups;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return groups;
+    const QByteArray bytes = file.read(MaxFileBytes);
+    QString group;
+    for (const QByteArray& rawLine : bytes.split('\n')) {
+        const QString line = QString::fromUtf8(rawLine).trimmed();
+        if (line.isEmpty() || line.startsWith(QLatin1Char('#'))) continue;
+        if (line.startsWith(QLatin1Char('[')) && line.endsWith(QLatin1Char(']'))) {
+            group = line.mid(1, line.size() - 2);
+            continue;
+        }
+        const qsizetype equals = line.indexOf(QLatin1Char('='));
+        if (equals <= 0 || group.isEmpty()) continue;
+        Group& values = groups[group];
+        const QString key = line.left(equals).trimmed();
+        // The first occurrence of a key counts.
+        if (!values.contains(key)) values.insert(key, line.mid(equals + 1).trimmed());
+    }
+    return groups;
+}
+
+QStringList ListValue(const Group& group, const QString& key) {
+    return group.value(key).split(QLatin1Char(';'), Qt::SkipEmptyParts);
+}
+
+QStringList WithEnvironment(const char* homeVariable, const QString& homeFallback,
+                            const char* dirsVariable, const QString& dirsFallback) {
+    QStringList folders;
+    const QString home = qEnvironmentVariable(homeVariable);
+    folders << (QDir::isAbsolutePath(home) ? home : QDir::homePath() + homeFallback);
+    QString dirs = qEnvironmentVariable(dirsVariable);
+    if (dirs.isEmpty()) dirs = dirsFallback;
+    for (const QString& dir : dirs.split(QLatin1Char(':'), Qt::SkipEmptyParts)) {
+        if (QDir::isAbsolutePath(dir)) folders << dir;
+    }
+    return folders;
+}
+
+// The installed desktop entries by their ids ("sub/app.desktop" is "sub-app.desktop"); an id in
+// a more important folder hides the same id further down.
+class DesktopEntries final {
+public:
+    explicit DesktopEntries(const QStringList& applicationDirs) {
+        int count = 0;
+        for (const QString& dir : applicationDirs) {
+            const QString root = QDir(dir).absolutePath() + QLatin1Char('/');
+            QDirIterator files(dir, {QStringLiteral("*.desktop")}, QDir::Files,
+                               QDirIterator::Subdirectories);
+            while (files.hasNext() && count < MaxDesktopEntries) {
+                const QString path = files.next();
+                QString id = path.mid(root.size());
+                id.replace(QLatin1Char('/'), QLatin1Char('-'));
+                if (!FPaths.contains(id)) {
+                    FPaths.insert(id, path);
+                    FOrder << id;
+                    ++count;
+                }
+            }
+        }
+    }
+
+    const QStringList& Ids() const { return FOrder; }
+
+    // The [Desktop Entry] group of an entry that can start a program, or nothing.
+    std::optional<Group> Usable(const QString& id) {
+        if (!FPaths.contains(id)) return std::nullopt;
+        auto cached = FEntries.find(id);
+        if (cached == FEntries.end()) {
+            cached = FEntries.insert(
+                id, ReadGroups(FPaths.value(id)).value(QStringLiteral("Desktop Entry")));
+        }
+        const Group& entry = cached.value();
+        const bool application =
+            entry.value(QStringLiteral("Type")) == QLatin1String("Application");
+        const bool hidden = entry.value(QStringLiteral("Hidden")) == QLatin1String("true");
+        const bool starts = !entry.value(QStringLiteral("Exec")).isEmpty() ||
+                            entry.value(QStringLiteral("DBusActivatable")) == QLatin1String("true");
+        if (!application || hidden || !starts) return std::nullopt;
+        return entry;
+    }
+
+private:
+    QHash<QString, QString> FPaths;
+    QStringList FOrder;
+    QHash<QString, Group> FEntries;
+};
+
+}  // namespace
+
+DesktopFolders DesktopFoldersFromEnvironment() {
+    DesktopFolders folders;
+    folders.ConfigDirs = WithEnvironment("XDG_CONFIG_HOME", QStringLiteral("/.config"),
+                                         "XDG_CONFIG_DIRS", QStringLiteral("/etc/xdg"));
+    folders.DataDirs =
+        WithEnvironment("XDG_DATA_HOME", QStringLiteral("/.local/share"), "XDG_DATA_DIRS",
+                        QStringLiteral("/usr/local/share:/usr/share"));
+    for (const QString& name :
+         qEnvironmentVariable("XDG_CURRENT_DESKTOP").split(QLatin1Char(':'), Qt::SkipEmptyParts)) {
+        folders.DesktopNames << name.toLower();
+    }
+    return folders;
+}
+
+bool HasApplicationFor(const QStringList& mimeTypes, const DesktopFolders& folders) {
+    QStringList applicationDirs;
+    for (const QString& dir : folders.DataDirs)
+        applicationDirs << dir + QStringLiteral("/applications");
+
+    // The association lists, most important first: the desktop's own list before the common one
+    // in every folder, the configuration folders before the data folders.
+    QStringList lists;
+    for (const QString& dir : folders.ConfigDirs + applicationDirs) {
+        for (const QString& desktop : folders.DesktopNames) {
+            lists << dir + QLatin1Char('/') + desktop + QStringLiteral("-mimeapps.list");
+        }
+        lists << dir + QStringLiteral("/mimeapps.list");
+    }
+    // The older name of the defaults, last.
+    for (const QString& dir : applicationDirs) lists << dir + QStringLiteral("/defaults.list");
+
+    DesktopEntries entries(applicationDirs);
+    QSet<QString> removed;
+    for (const QString& list : lists) {
+        const QHash<QString, Group> groups = ReadGroups(list);
+        for (const QString& type : mimeTypes) {
+            for (const char* name : {"Default Applications", "Added Associations"}) {
+                for (const QString& id : ListValue(groups.value(QLatin1String(name)), type)) {
+                    if (!removed.contains(id) && entries.Usable(id)) return true;
+                }
+            }
+        }
+        for (const QString& type : mimeTypes) {
+            for (const QString& id :
+                 ListValue(groups.value(QStringLiteral("Removed Associations")), type)) {
+                removed.insert(id);
+            }
+        }
+    }
+
+    for (const QString& id : entries.Ids()) {
+        if (removed.contains(id)) continue;
+        const std::optional<Group> entry = entries.Usable(id);
+        if (!entry) continue;
+        for (const QString& type : ListValue(*entry, QStringLiteral("MimeType"))) {
+            if (mimeTypes.contains(type)) return true;
+        }
+    }
+    return false;
+}
+
+QStringList HtmlHelpTypes() {
+    // The registered type, its alias, and the name some readers list as well.
+    return {QStringLiteral("application/vnd.ms-htmlhelp"), QStringLiteral("application/x-chm"),
+            QStringLiteral("application/chm")};
+}
+
+}  // namespace quillmere

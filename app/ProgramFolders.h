@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QString>
+
+#include "SkinsDown.h"
+
+namespace quillmere {
+
+// The user's own folders under the XDG base directories.
+struct UserFolders {
+    QString ConfigHome;  // $XDG_CONFIG_HOME, or ~/.config
+    QString DataHome;    // $XDG_DATA_HOME, or ~/.local/share
+};
+
+// The XDG base directories of this process: a variable that is unset, empty or not an absolute
+// path counts as unset, so its default under $HOME is used.
+UserFolders UserFoldersFromEnvironment();
+
+// Where the program's files live. Two layouts, chosen from where the program lies, never from
+// whether a folder can be written (root can write anywhere):
+// - portable (the build folder, an unpacked folder, Windows): everything beside the program;
+// - installed (the program lies in <prefix>/bin and <prefix>/share/quillmere exists): the
+//   bundled skins and the help under <prefix>/share/quillmere, read-only; the settings file in
+//   $XDG_CONFIG_HOME/Quillmere; downloaded skins and the list file in
+//   $XDG_DATA_HOME/Quillmere/Skins.
+struct ProgramFolders {
+    bool Installed = false;
+    QString DataDir;       // holds Skins/, ZORVEX.CHM and help/; no trailing "/" but at the root
+    QString SettingsFile;  // Quillmere.ini
+    SkinFolders Skins;
+    QString HelpFile;   // ZORVEX.CHM
+    QString HelpPages;  // the first of the same pages as HTML
+};
+
+// The folders of a program named `appName` that lies in `programDir` (an absolute folder).
+ProgramFolders FindProgramFolders(const QString& programDir, const QString& appName,
+                                  const UserFolders& user);
+
+}  // namespace quillmere

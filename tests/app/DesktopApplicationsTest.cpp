@@ -1,0 +1,152 @@
+// Whether the desktop has an application for a type of file, read from its own files.
+
+#include "DesktopApplications.h"
+
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <functional>
+
+#include <gtest/gtest.h>
+
+#include "ScopedEnvironment.h"
+#include "TempFolder.h"
+
+namespace quillmere_test {
+namespace {
+
+namespace fs = std::filesystem;
+using quillmere::test::TempFolder;
+
+const std::string Reader = "[Desktop Entry]\nType=Application\nName=Reader\nExec=reader %f\n";
+
+// A desktop in a temporary folder: the user's and the system's configuration and data folders.
+class Desktop {
+public:
+    fs::path Path(const std::string& relative) const { return FRoot.Path() / relative; }
+    void Write(const std::string& relative, const std::string& text) const {
+        fs::create_directories(Path(relative).parent_path());
+        quillmere::test::WriteAll(Path(relative), text);
+    }
+    quillmere::DesktopFolders Folders() const {
+        const auto q = [this](const char* relative) {
+            return QString::fromStdString(Path(relative).string());
+        };
+        return {{q("config"), q("etc")}, {q("home"), q("usr")}, {"xfce"}};
+    }
+
+private:
+    TempFolder FRoot;
+};
+
+TEST(DesktopApplications, FindsAReaderForATypeOrItsAlias) {
+    struct Case {
+        const char* Name;
+        std::function<void(const Desktop&)> Make;
+        bool Found;
+    };
+    const std::vector<Case> cases = {
+        {"nothing installed", [](const Desktop&) {}, false},
+        {"an entry for the alias",
+         [](const Desktop& d) {
+             d.Write("usr/applications/r.desktop",
+                     Reader + "MimeType=text/plain;application/x-chm;\n");
+         },
+         true},
+        {"an entry in a sub-folder of the user's",
+         [](const Desktop& d) {
+             d.Write("home/applications/kde/r.desktop",
+                     Reader + "MimeType=application/vnd.ms-htmlhelp\n");
+         },
+         true},
+        {"an entry for other types only",
+         [](const Desktop& d) {
+             d.Write("usr/applications/r.desktop", Reader + "MimeType=text/html;\n");
+         },
+         false},
+        {"a hidden entry",
+         [](const Desktop& d) {
+             d.Write("usr/applications/r.desktop",
+                     Reader + "Hidden=true\nMimeType=application/x-chm;\n");
+         },
+         false},
+        {"the user hides the system's entry",
+         [](const Desktop& d) {
+             d.Write("usr/applications/r.desktop", Reader + "MimeType=application/x-chm;\n");
+             d.Write("home/applications/r.desktop", "[Desktop Entry]\nHidden=true\n");
+         },
+         false},
+        {"a link, not an application",
+         [](const Desktop& d) {
+             d.Write("usr/applications/r.desktop",
+                     "[Desktop Entry]\nType=Link\nURL=http://x/\nMimeType=application/x-chm;\n");
+         },
+         false},
+        {"the type in another group",
+         [](const Desktop& d) {
+             d.Write("usr/applications/r.desktop",
+                     Reader + "[Desktop Action open]\nExec=r\nMimeType=application/x-chm;\n");
+         },
+         false},
+        {"an association the user removed",
+         [](const Desktop& d) {
+             d.Write("usr/applications/r.desktop", Reader + "MimeType=application/x-chm;\n");
+             d.Write("config/mimeapps.list",
+                     "[Removed Associations]\napplication/x-chm=r.desktop;\n");
+         },
+         false},
+        {"an association the user added",
+         [](const Desktop& d) {
+             d.Write("usr/applications/r.desktop", Reader);
+             d.Write("config/mimeapps.list",
+                     "[Added Associations]\napplication/x-chm=r.desktop;\n");
+         },
+         true},
+        {"the desktop's own default",
+         [](const Desktop& d) {
+             d.Write("usr/applications/r.desktop", Reader);
+             d.Write(
+                 "etc/xfce-mimeapps.list",
+                 "[Default Applications]\napplication/vnd.ms-htmlhelp=gone.desktop;r.desktop\n");
+         },
+         true},
+        {"a default that is not installed",
+         [](const Desktop& d) {
+             d.Write("config/mimeapps.list",
+                     "[Default Applications]\napplication/vnd.ms-htmlhelp=gone.desktop;\n");
+         },
+         false},
+        {"a pipe named like an entry",
+         [](const Desktop& d) {
+             fs::create_directories(d.Path("usr/applications"));
+             ASSERT_EQ(mkfifo(d.Path("usr/applications/p.desktop").c_str(), 0600), 0);
+             ASSERT_EQ(mkfifo(d.Path("config/mimeapps.list").c_str(), 0600), 0);
+         },
+         false},
+    };
+    for (const Case& c : cases) {
+        const Desktop desktop;
+        fs::create_directories(desktop.Path("config"));
+        c.Make(desktop);
+        EXPECT_EQ(quillmere::HasApplicationFor(quillmere::HtmlHelpTypes(), desktop.Folders()),
+                  c.Found)
+            << c.Name;
+    }
+}
+
+TEST(DesktopApplications, TheFoldersComeFromXdgWithTheirDefaults) {
+    quillmere::test::ScopedEnvironment environment;
+    environment.Set("HOME", "/home/u");
+    environment.Unset("XDG_CONFIG_HOME");
+    environment.Unset("XDG_CONFIG_DIRS");
+    environment.Set("XDG_DATA_HOME", "/d/home");
+    environment.Set("XDG_DATA_DIRS", "/d/one:relative:/d/two");
+    environment.Set("XDG_CURRENT_DESKTOP", "ubuntu:GNOME");
+    const quillmere::DesktopFolders folders = quillmere::DesktopFoldersFromEnvironment();
+    EXPECT_EQ(folders.ConfigDirs, QStringList({"/home/u/.config", "/etc/xdg"}));
+    EXPECT_EQ(folders.DataDirs, QStringList({"/d/home", "/d/one", "/d/two"}));
+    EXPECT_EQ(folders.DesktopNames, QStringList({"ubuntu", "gnome"}));
+}
+
+}  // namespace
+}  // namespace quillmere_test
