@@ -17,6 +17,7 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QUrl>
+#include <QWindowStateChangeEvent>
 
 #include "Options.h"
 #include "OrlanAbout.h"
@@ -42,6 +43,8 @@ constexpr const char* Edition = "正式版";
 
 // The icons live in this library; a static library must register its resources itself.
 static void InitResources() { Q_INIT_RESOURCE(icons); }
+
+const char* const AppIconPath = ":/icons/quillmere.png";
 
 void InitAppInfo(const QString& programDir) {
     AppInfo.WebSite = QString::fromLatin1(quillmere::MakerHomePage);
@@ -103,7 +106,8 @@ TMainForm::TMainForm(QWidget* parent)
     FConstStrPopupMenu->setObjectName(QStringLiteral("ConstStrPopupMenu"));
 
     for (QAction* action : FUi->MainTbr->actions()) {
-        if (QWidget* button = FUi->MainTbr->widgetForAction(action); button && !action->isSeparator()) {
+        if (QWidget* button = FUi->MainTbr->widgetForAction(action);
+            button && !action->isSeparator()) {
             button->setFixedSize(35, 37);
             button->setObjectName(action->objectName());
         }
@@ -113,17 +117,16 @@ TMainForm::TMainForm(QWidget* parent)
     FUi->Edit->installEventFilter(this);
     FUi->Memo->installEventFilter(this);
 
-    if (QSystemTrayIcon::isSystemTrayAvailable()) {
-        FTrayIcon = new QSystemTrayIcon(QApplication::windowIcon(), this);
-        connect(FTrayIcon, &QSystemTrayIcon::activated, this,
-                [this](QSystemTrayIcon::ActivationReason reason) {
-                    if (reason != QSystemTrayIcon::Trigger) return;
-                    showNormal();
-                    raise();
-                    activateWindow();
-                });
-        FTrayIcon->show();
-    }
+    // The icon is given here rather than taken from the application, which may not have it yet.
+    // The tray icon is made whether or not a tray runs now: Qt docks it in one that starts later.
+    setWindowIcon(QIcon(QString::fromLatin1(AppIconPath)));
+    FTrayIcon = new QSystemTrayIcon(windowIcon(), this);
+    FTrayIcon->setObjectName(QStringLiteral("RzTrayIcon"));
+    connect(FTrayIcon, &QSystemTrayIcon::activated, this,
+            [this](QSystemTrayIcon::ActivationReason reason) {
+                if (reason == QSystemTrayIcon::Trigger) TrayIconClick();
+            });
+    FTrayIcon->show();
 
     quillmere::RunGuarded([this] { FormCreate(); });
 }
@@ -144,8 +147,8 @@ void TMainForm::FormCreate() {
 void TMainForm::FormDestroy() { SaveSettings(); }
 
 QString TMainForm::SettingsPath() const {
-    return QString::fromStdString(quillmere::SettingsFilePath(AppInfo.ExeDir.toStdString(),
-                                                              AppInfo.AppName.toStdString()));
+    return QString::fromStdString(
+        quillmere::SettingsFilePath(AppInfo.ExeDir.toStdString(), AppInfo.AppName.toStdString()));
 }
 
 void TMainForm::LoadSettings() {
@@ -250,7 +253,14 @@ bool TMainForm::event(QEvent* event) {
         FHintPanel->setText(static_cast<QStatusTipEvent*>(event)->tip());
         return true;
     }
-    return QMainWindow::event(event);
+    const bool handled = QMainWindow::event(event);
+    // The window manager's frame arrives after the first resize, as a move: the outer size has
+    // changed then although the inside has not.
+    if ((event->type() == QEvent::Move || event->type() == QEvent::Show) && isVisible() &&
+        frameGeometry().size() != FShownOuterSize) {
+        FormResize();
+    }
+    return handled;
 }
 
 void TMainForm::resizeEvent(QResizeEvent* event) {
@@ -260,11 +270,22 @@ void TMainForm::resizeEvent(QResizeEvent* event) {
 
 void TMainForm::changeEvent(QEvent* event) {
     QMainWindow::changeEvent(event);
-    // With the icon in the tray, a minimised window leaves the task bar; the icon brings it back.
-    if (event->type() == QEvent::WindowStateChange && FTrayIcon != nullptr &&
-        FTrayIcon->isVisible() && isMinimized()) {
-        QTimer::singleShot(0, this, &QWidget::hide);
+    if (event->type() != QEvent::WindowStateChange || !isMinimized()) return;
+    // Remembered so that the tray icon brings the window back as it was, maximised or not.
+    const Qt::WindowStates before = static_cast<QWindowStateChangeEvent*>(event)->oldState();
+    if (!before.testFlag(Qt::WindowMinimized)) {
+        FRestoreState = before & (Qt::WindowMaximized | Qt::WindowFullScreen);
     }
+    // With the icon in a tray, a minimised window leaves the task bar; the icon brings it back.
+    // Without a tray it stays on the task bar, the only way back.
+    if (QSystemTrayIcon::isSystemTrayAvailable()) QTimer::singleShot(0, this, &QWidget::hide);
+}
+
+void TMainForm::TrayIconClick() {
+    if (isMinimized() || isHidden()) setWindowState(FRestoreState);
+    show();
+    raise();
+    activateWindow();
 }
 
 void TMainForm::showEvent(QShowEvent* event) {
@@ -279,9 +300,9 @@ void TMainForm::showEvent(QShowEvent* event) {
 
 void TMainForm::FormResize() {
     const QRect outer = frameGeometry();
-    FHintPanel->setText(QStringLiteral("宽度=%1象素,高度=%2象素.")
-                            .arg(outer.width())
-                            .arg(outer.height()));
+    FShownOuterSize = outer.size();
+    FHintPanel->setText(
+        QStringLiteral("宽度=%1象素,高度=%2象素.").arg(outer.width()).arg(outer.height()));
 }
 
 void TMainForm::PanelResize() {

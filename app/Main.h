@@ -27,6 +27,9 @@ struct TAppInfoRec {
 
 extern TAppInfoRec AppInfo;
 
+// The program's icon: the main window's and the tray icon's.
+extern const char* const AppIconPath;
+
 // Fills AppInfo for a program that lies in the given folder.
 void InitAppInfo(const QString& programDir);
 
@@ -78,6 +81,7 @@ protected:
 private:
     void FormCreate();
     void FormResize();
+    void TrayIconClick();
     void PanelResize();
     QString SettingsPath() const;
 
@@ -87,4 +91,6 @@ private:
     QSystemTrayIcon* FTrayIcon = nullptr;
     quillmere::PictureTextEngine FEngine;
     bool FCentred = false;
+    Qt::WindowStates FRestoreState = Qt::WindowNoState;  // what a click on the tray icon restores
+    QSize FShownOuterSize;  // the size the first status-bar panel shows last
 };

@@ -13,7 +13,7 @@ packages=(
     libfreetype-dev libfontconfig-dev qt6-base-dev qt6-qpa-plugins libgl-dev
     libcurl4-openssl-dev libgtest-dev libbenchmark-dev libcpp-httplib-dev
     fonts-arphic-uming fonts-wqy-zenhei fonts-dejavu-core fp-utils
-    clang libclang-rt-14-dev libchm-bin
+    clang libclang-rt-14-dev libchm-bin qt6-translations-l10n
 )
 
 install_missing() {

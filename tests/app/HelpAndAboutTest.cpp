@@ -92,8 +92,8 @@ TEST_F(MainFormTest, HelpAndHomePageAreHandedToTheDesktop) {
     QTest::keyClick(&form, Qt::Key_F1);
     Action("HelpMenuWeb")->trigger();
     ASSERT_EQ(desktop.Opened.size(), 2);
-    EXPECT_EQ(desktop.Opened[0], QUrl::fromLocalFile(QString::fromStdString(FDir.string()) +
-                                                     "/ZORVEX.CHM"));
+    EXPECT_EQ(desktop.Opened[0],
+              QUrl::fromLocalFile(QString::fromStdString(FDir.string()) + "/ZORVEX.CHM"));
     EXPECT_EQ(desktop.Opened[1], QUrl(AppInfo.WebSite));
     EXPECT_EQ(AppInfo.WebSite, quillmere::MakerHomePage);
     EXPECT_TRUE(QUrl(AppInfo.WebSite).host().endsWith("example.com"));
@@ -142,6 +142,18 @@ TEST_F(MainFormTest, AboutBoxShowsNameVersionDateAndOpensTwoPages) {
         box->findChild<QPushButton*>("CloseBt")->click();
         EXPECT_FALSE(box->isVisible());
     });
+}
+
+TEST_F(MainFormTest, EnterClosesTheAboutBoxWhileCloseHasTheFocus) {
+    Open();
+    for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Enter}) {
+        WithAboutBox(Button("HelpMenuAboutBt"), [key](QDialog* box) {
+            auto* close = box->findChild<QPushButton*>("CloseBt");
+            ASSERT_TRUE(QTest::qWaitFor([close] { return close->hasFocus(); }));
+            QTest::keyClick(QApplication::focusWidget(), key);
+            EXPECT_FALSE(box->isVisible());
+        });
+    }
 }
 
 }  // namespace
