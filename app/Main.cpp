@@ -254,11 +254,18 @@ bool TMainForm::event(QEvent* event) {
         return true;
     }
     const bool handled = QMainWindow::event(event);
-    // The window manager's frame arrives after the first resize, as a move: the outer size has
-    // changed then although the inside has not.
-    if ((event->type() == QEvent::Move || event->type() == QEvent::Show) && isVisible() &&
-        frameGeometry().size() != FShownOuterSize) {
-        FormResize();
+    // The window manager's frame comes after the first resize and sends no event of its own: by
+    // the time the window is first painted or activated, the outer size has grown although the
+    // inside has not.
+    switch (event->type()) {
+        case QEvent::Move:
+        case QEvent::Show:
+        case QEvent::Paint:
+        case QEvent::WindowActivate:
+            if (isVisible() && frameGeometry().size() != FShownOuterSize) FormResize();
+            break;
+        default:
+            break;
     }
     return handled;
 }
