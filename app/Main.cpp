@@ -106,8 +106,7 @@ TMainForm::TMainForm(QWidget* parent)
     FConstStrPopupMenu->setObjectName(QStringLiteral("ConstStrPopupMenu"));
 
     for (QAction* action : FUi->MainTbr->actions()) {
-        if (QWidget* button = FUi->MainTbr->widgetForAction(action);
-            button && !action->isSeparator()) {
+        if (QWidget* button = FUi->MainTbr->widgetForAction(action); button && !action->isSeparator()) {
             button->setFixedSize(35, 37);
             button->setObjectName(action->objectName());
         }
@@ -147,8 +146,8 @@ void TMainForm::FormCreate() {
 void TMainForm::FormDestroy() { SaveSettings(); }
 
 QString TMainForm::SettingsPath() const {
-    return QString::fromStdString(
-        quillmere::SettingsFilePath(AppInfo.ExeDir.toStdString(), AppInfo.AppName.toStdString()));
+    return QString::fromStdString(quillmere::SettingsFilePath(AppInfo.ExeDir.toStdString(),
+                                                              AppInfo.AppName.toStdString()));
 }
 
 void TMainForm::LoadSettings() {
