@@ -17,6 +17,7 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QUrl>
+#include <QWindowStateChangeEvent>
 
 #include "DesktopApplications.h"
 #include "Options.h"
@@ -43,6 +44,8 @@ constexpr const char* Edition = "正式版";
 
 // The icons live in this library; a static library must register its resources itself.
 static void InitResources() { Q_INIT_RESOURCE(icons); }
+
+const char* const AppIconPath = ":/icons/quillmere.png";
 
 void InitAppInfo(const QString& programDir) {
     AppInfo.WebSite = QString::fromLatin1(quillmere::MakerHomePage);
@@ -116,17 +119,16 @@ TMainForm::TMainForm(QWidget* parent)
     FUi->Edit->installEventFilter(this);
     FUi->Memo->installEventFilter(this);
 
-    if (QSystemTrayIcon::isSystemTrayAvailable()) {
-        FTrayIcon = new QSystemTrayIcon(QApplication::windowIcon(), this);
-        connect(FTrayIcon, &QSystemTrayIcon::activated, this,
-                [this](QSystemTrayIcon::ActivationReason reason) {
-                    if (reason != QSystemTrayIcon::Trigger) return;
-                    showNormal();
-                    raise();
-                    activateWindow();
-                });
-        FTrayIcon->show();
-    }
+    // The icon is given here rather than taken from the application, which may not have it yet.
+    // The tray icon is made whether or not a tray runs now: Qt docks it in one that starts later.
+    setWindowIcon(QIcon(QString::fromLatin1(AppIconPath)));
+    FTrayIcon = new QSystemTrayIcon(windowIcon(), this);
+    FTrayIcon->setObjectName(QStringLiteral("RzTrayIcon"));
+    connect(FTrayIcon, &QSystemTrayIcon::activated, this,
+            [this](QSystemTrayIcon::ActivationReason reason) {
+                if (reason == QSystemTrayIcon::Trigger) TrayIconClick();
+            });
+    FTrayIcon->show();
 
     quillmere::RunGuarded([this] { FormCreate(); });
 }
@@ -258,7 +260,21 @@ bool TMainForm::event(QEvent* event) {
         FHintPanel->setText(static_cast<QStatusTipEvent*>(event)->tip());
         return true;
     }
-    return QMainWindow::event(event);
+    const bool handled = QMainWindow::event(event);
+    // The window manager's frame comes after the first resize and sends no event of its own: by
+    // the time the window is first painted or activated, the outer size has grown although the
+    // inside has not.
+    switch (event->type()) {
+        case QEvent::Move:
+        case QEvent::Show:
+        case QEvent::Paint:
+        case QEvent::WindowActivate:
+            if (isVisible() && frameGeometry().size() != FShownOuterSize) FormResize();
+            break;
+        default:
+            break;
+    }
+    return handled;
 }
 
 void TMainForm::resizeEvent(QResizeEvent* event) {
@@ -268,11 +284,22 @@ void TMainForm::resizeEvent(QResizeEvent* event) {
 
 void TMainForm::changeEvent(QEvent* event) {
     QMainWindow::changeEvent(event);
-    // With the icon in the tray, a minimised window leaves the task bar; the icon brings it back.
-    if (event->type() == QEvent::WindowStateChange && FTrayIcon != nullptr &&
-        FTrayIcon->isVisible() && isMinimized()) {
-        QTimer::singleShot(0, this, &QWidget::hide);
+    if (event->type() != QEvent::WindowStateChange || !isMinimized()) return;
+    // Remembered so that the tray icon brings the window back as it was, maximised or not.
+    const Qt::WindowStates before = static_cast<QWindowStateChangeEvent*>(event)->oldState();
+    if (!before.testFlag(Qt::WindowMinimized)) {
+        FRestoreState = before & (Qt::WindowMaximized | Qt::WindowFullScreen);
     }
+    // With the icon in a tray, a minimised window leaves the task bar; the icon brings it back.
+    // Without a tray it stays on the task bar, the only way back.
+    if (QSystemTrayIcon::isSystemTrayAvailable()) QTimer::singleShot(0, this, &QWidget::hide);
+}
+
+void TMainForm::TrayIconClick() {
+    if (isMinimized() || isHidden()) setWindowState(FRestoreState);
+    show();
+    raise();
+    activateWindow();
 }
 
 void TMainForm::showEvent(QShowEvent* event) {
@@ -287,9 +314,9 @@ void TMainForm::showEvent(QShowEvent* event) {
 
 void TMainForm::FormResize() {
     const QRect outer = frameGeometry();
-    FHintPanel->setText(QStringLiteral("宽度=%1象素,高度=%2象素.")
-                            .arg(outer.width())
-                            .arg(outer.height()));
+    FShownOuterSize = outer.size();
+    FHintPanel->setText(
+        QStringLiteral("宽度=%1象素,高度=%2象素.").arg(outer.width()).arg(outer.height()));
 }
 
 void TMainForm::PanelResize() {

@@ -29,6 +29,9 @@ struct TAppInfoRec {
 
 extern TAppInfoRec AppInfo;
 
+// The program's icon: the main window's and the tray icon's.
+extern const char* const AppIconPath;
+
 // Fills AppInfo for a program that lies in the given folder; the folders of its files follow
 // from there and from the user's XDG base directories.
 void InitAppInfo(const QString& programDir);
@@ -81,6 +84,7 @@ protected:
 private:
     void FormCreate();
     void FormResize();
+    void TrayIconClick();
     void PanelResize();
     QString SettingsPath() const;
 
@@ -90,4 +94,6 @@ private:
     QSystemTrayIcon* FTrayIcon = nullptr;
     quillmere::PictureTextEngine FEngine;
     bool FCentred = false;
+    Qt::WindowStates FRestoreState = Qt::WindowNoState;  // what a click on the tray icon restores
+    QSize FShownOuterSize;  // the size the first status-bar panel shows last
 };

@@ -27,6 +27,15 @@ TOrlanAboutForm::TOrlanAboutForm(QWidget* owner)
     nameFont.setBold(true);
     FUi->SoftNameLbl->setFont(nameFont);
     FUi->WebSiteLbl->setFont(formFont);
+    // The name in red and the address in blue, held in the labels' palettes rather than in style
+    // sheets of their own, so that a skin can give them colours that stand out on its ground.
+    const auto colour = [](QLabel* label, const QColor& colour) {
+        QPalette palette = label->palette();
+        palette.setColor(QPalette::WindowText, colour);
+        label->setPalette(palette);
+    };
+    colour(FUi->SoftNameLbl, Qt::red);
+    colour(FUi->WebSiteLbl, Qt::blue);
     // Only the close button takes the keyboard focus, and Esc presses it.
     FUi->CloseBt->setFocus();
     connect(FUi->CloseBt, &QPushButton::clicked, this, &TOrlanAboutForm::CloseBtClick);

@@ -3,7 +3,9 @@
 #include <exception>
 
 #include <QFont>
+#include <QLibraryInfo>
 #include <QMessageBox>
+#include <QTranslator>
 
 #include "Main.h"
 
@@ -15,6 +17,14 @@ QuillmereApplication::QuillmereApplication(int& argc, char** argv) : QApplicatio
     QFont font(QStringLiteral("宋体"));
     font.setPixelSize(14);
     setFont(font);
+
+    // Qt's own texts (context menus, message-box buttons) in Chinese like the program's own,
+    // whatever the locale.
+    auto* translator = new QTranslator(this);
+    if (translator->load(QStringLiteral("qtbase_zh_CN"),
+                         QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+        installTranslator(translator);
+    }
 }
 
 bool QuillmereApplication::notify(QObject* receiver, QEvent* event) {

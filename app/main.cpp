@@ -13,8 +13,10 @@ int main(int argc, char** argv) {
     // The desktop matches the window to its menu entry, quillmere.desktop, by this name.
     QGuiApplication::setDesktopFileName(QStringLiteral("quillmere"));
 
+    // Every window of the program, dialogs included, shows the program's icon from the start.
+    Q_INIT_RESOURCE(icons);
+    QApplication::setWindowIcon(QIcon(QString::fromLatin1(AppIconPath)));
     TMainForm form;
-    QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/quillmere.png")));
     form.show();
     const int status = QApplication::exec();
     quillmere::RunGuarded([&form] { form.FormDestroy(); });

@@ -42,6 +42,10 @@ constexpr const char* AliasConfig = R"(<?xml version="1.0"?>
 </fontconfig>
 )";
 
+const std::vector<std::string> AliasedNames = {"宋体", "SimSun", "新宋体",   "NSimSun",
+                                               "黑体", "SimHei", "微软雅黑", "Microsoft YaHei",
+                                               "楷体", "KaiTi",  "仿宋",     "FangSong"};
+
 struct PatternDeleter {
     void operator()(FcPattern* pattern) const { FcPatternDestroy(pattern); }
 };
@@ -161,6 +165,32 @@ std::shared_ptr<const FallbackFonts> FallbackFontsFor(const std::string& faceNam
     auto& fonts = sorted[faceName];
     if (!fonts) fonts = std::make_shared<const FallbackFonts>(faceName);
     return fonts;
+}
+
+const std::vector<std::string>& AliasedFaceNames() { return AliasedNames; }
+
+bool FaceNameResolves(const std::string& faceName) {
+    if (faceName.empty()) return false;
+    PatternPtr request = RequestPattern(faceName);
+    FcResult result = FcResultNoMatch;
+    PatternPtr match(FcFontMatch(nullptr, request.get(), &result));
+    if (!match) return false;
+    // The configuration puts the faces it prefers for a name before the name, and the default
+    // faces after it: a match among the families up to the name is a face for the name.
+    const auto* name = reinterpret_cast<const FcChar8*>(faceName.c_str());
+    std::vector<const FcChar8*> wanted;
+    FcChar8* family = nullptr;
+    for (int n = 0; FcPatternGetString(request.get(), FC_FAMILY, n, &family) == FcResultMatch;
+         ++n) {
+        wanted.push_back(family);
+        if (FcStrCmpIgnoreCase(family, name) == 0) break;
+    }
+    for (int n = 0; FcPatternGetString(match.get(), FC_FAMILY, n, &family) == FcResultMatch; ++n) {
+        for (const FcChar8* candidate : wanted) {
+            if (FcStrCmpIgnoreCase(family, candidate) == 0) return true;
+        }
+    }
+    return false;
 }
 
 std::vector<std::string> ListFontFamilies() {

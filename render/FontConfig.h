@@ -55,6 +55,14 @@ private:
 // The fallback list of a face name, sorted once for the whole process.
 std::shared_ptr<const FallbackFonts> FallbackFontsFor(const std::string& faceName);
 
+// The Windows Chinese face names that EnsureFontConfig maps to Debian faces.
+const std::vector<std::string>& AliasedFaceNames();
+
+// Whether fontconfig draws `faceName` with a face chosen for that very name (a family of that
+// name, under any of its names, or one the configuration puts in its place) rather than with
+// the default face that stands in for names it does not know.
+bool FaceNameResolves(const std::string& faceName);
+
 // Every font family fontconfig knows, sorted, each once.
 std::vector<std::string> ListFontFamilies();
 

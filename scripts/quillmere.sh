@@ -14,13 +14,12 @@ packages=(
     libfreetype-dev libfontconfig-dev qt6-base-dev qt6-qpa-plugins libgl-dev
     libcurl4-openssl-dev libgtest-dev libbenchmark-dev libcpp-httplib-dev
     fonts-arphic-uming fonts-wqy-zenhei fonts-dejavu-core fp-utils
-    clang libclang-rt-14-dev libchm-bin
+    clang libclang-rt-14-dev libchm-bin qt6-translations-l10n
     help2man desktop-file-utils appstream
 )
 # Only for the package: CPack's DEB generator finds the programs' libraries with file and
-# dpkg-shlibdeps; lintian checks the result; the window that the package check runs loads Qt's
-# Chinese texts, a dependency of the package.
-package_tools=(dpkg-dev file lintian qt6-translations-l10n)
+# dpkg-shlibdeps; lintian checks the result.
+package_tools=(dpkg-dev file lintian)
 
 install_missing() {
     local missing=()

@@ -251,7 +251,6 @@ void IniFile::WriteValueBytes(std::string_view section, std::string_view key,
         const auto after = FLines.begin() + static_cast<std::ptrdiff_t>(place.LastLineOfSection);
         FLines.insert(after + 1, keyBytes + "=" + std::string(bytes));
     } else {
-        if (!FLines.empty() && !IsBlankLine(FLines.back())) FLines.emplace_back();
         FLines.push_back("[" + sectionBytes + "]");
         FLines.push_back(keyBytes + "=" + std::string(bytes));
     }
@@ -259,6 +258,11 @@ void IniFile::WriteValueBytes(std::string_view section, std::string_view key,
 
 void IniFile::WriteString(std::string_view section, std::string_view key, std::string_view value) {
     WriteValueBytes(section, key, KeepEnds(Utf8ToCodePage(OneLine(value))));
+}
+
+void IniFile::WriteStringBytes(std::string_view section, std::string_view key,
+                               std::string_view bytes) {
+    WriteValueBytes(section, key, KeepEnds(OneLine(bytes)));
 }
 
 void IniFile::WriteInteger(std::string_view section, std::string_view key, int32_t value) {

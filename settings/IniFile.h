@@ -54,10 +54,14 @@ public:
 
     // Sets the key's line to key=value. The first line of a present key is replaced where it
     // stands and keeps the key's spelling; a missing key is added after the last non-blank line
-    // of the section's first part; a missing section is added at the end, after a blank line
-    // when the file has text. Each line break (CR LF, LF or CR) and NUL in `value` is written as
-    // one blank, so a value never adds a line.
+    // of the section's first part; a missing section is added at the end, right after the last
+    // line, as the Windows profile functions add it. Each line break (CR LF, LF or CR) and NUL
+    // in `value` is written as one blank, so a value never adds a line.
     void WriteString(std::string_view section, std::string_view key, std::string_view value);
+
+    // As WriteString, but `bytes` are code page bytes written as they are, whether or not they
+    // are valid GB18030: a value read with ReadValueBytes is written back byte for byte.
+    void WriteStringBytes(std::string_view section, std::string_view key, std::string_view bytes);
 
     // Written in decimal, with "-" when negative.
     void WriteInteger(std::string_view section, std::string_view key, int32_t value);

@@ -7,25 +7,34 @@
 #include <QScreen>
 #include <QShowEvent>
 
+#include "FontConfig.h"
 #include "ui_Options.h"
 
 const QString FillChoices = QStringLiteral(".顶！■▲▇〓《＠▓●△★※ ~=-*^$#@");
 
 namespace {
 
-// The screen's font families and the entry "Default", sorted without regard to letter case. Qt
-// names a family that several foundries make "Family [Foundry]"; the list holds the family name
-// alone, which is the name the font is drawn by and the name a settings file holds.
-QStringList ScreenFonts() {
-    static const QRegularExpression foundry(QStringLiteral(" \\[[^\\[\\]]*\\]$"));
-    QStringList fonts;
-    for (QString family : QFontDatabase::families()) fonts.append(family.remove(foundry));
-    fonts.append(QStringLiteral("Default"));
+void SortFonts(QStringList& fonts) {
     std::sort(fonts.begin(), fonts.end(), [](const QString& left, const QString& right) {
         const int order = left.compare(right, Qt::CaseInsensitive);
         return order != 0 ? order < 0 : left < right;
     });
     fonts.removeDuplicates();
+}
+
+// The screen's font families, the Windows face names the engine draws with faces of their style
+// and the entry "Default", sorted without regard to letter case. Qt names a family that several
+// foundries make "Family [Foundry]"; the list holds the family name alone, which is the name the
+// font is drawn by and the name a settings file holds.
+QStringList ScreenFonts() {
+    static const QRegularExpression foundry(QStringLiteral(" \\[[^\\[\\]]*\\]$"));
+    QStringList fonts;
+    for (QString family : QFontDatabase::families()) fonts.append(family.remove(foundry));
+    for (const std::string& name : quillmere::AliasedFaceNames()) {
+        fonts.append(QString::fromStdString(name));
+    }
+    fonts.append(QStringLiteral("Default"));
+    SortFonts(fonts);
     return fonts;
 }
 
@@ -67,12 +76,20 @@ void TOptionsForm::FormCreate() {
 
     FUi->OpenLastChk->setChecked(FOptions.OpenLast);
 
+    QStringList fonts = ScreenFonts();
+    const QString storedName = QString::fromStdString(FOptions.FontName);
+    // A name the engine draws with a face of its own (a family's second name, one of several
+    // a font carries) stays what it is, although the screen lists the family by another name.
+    if (!storedName.isEmpty() && !fonts.contains(storedName, Qt::CaseInsensitive) &&
+        quillmere::FaceNameResolves(FOptions.FontName)) {
+        fonts.append(storedName);
+        SortFonts(fonts);
+    }
     FUi->FontNameCbb->clear();
-    FUi->FontNameCbb->addItems(ScreenFonts());
+    FUi->FontNameCbb->addItems(fonts);
     FUi->FontNameCbb->setCurrentIndex(0);
     // MatchFixedString compares whole names without regard to letter case.
-    const int stored =
-        FUi->FontNameCbb->findText(QString::fromStdString(FOptions.FontName), Qt::MatchFixedString);
+    const int stored = FUi->FontNameCbb->findText(storedName, Qt::MatchFixedString);
     if (stored >= 0) FUi->FontNameCbb->setCurrentIndex(stored);
 
     FUi->FontHeightSe->setValue(FOptions.FontHeight);  // the spin box pulls it into 7..99

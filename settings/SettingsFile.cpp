@@ -1,5 +1,8 @@
 #include "SettingsFile.h"
 
+#include <optional>
+#include <string>
+
 #include "CodePage.h"
 #include "FileBytes.h"
 #include "IniFile.h"
@@ -22,6 +25,17 @@ std::string ReadFillText(const IniFile& ini, std::string_view key, std::string_v
     const std::string stored =
         ini.ReadValueBytes(Section, key).value_or(Utf8ToCodePage(WrapFillText(defaultText)));
     return CodePageToUtf8(UnwrapFillText(stored));
+}
+
+// LastDoc and SkinName are only stored: while the text is what the file's bytes decode to, those
+// bytes go back as they are, so a value that is no valid GB18030 survives a save unchanged.
+void WriteStoredText(IniFile& ini, std::string_view key, const std::string& text) {
+    const std::optional<std::string> stored = ini.ReadValueBytes(Section, key);
+    if (stored && CodePageToUtf8(*stored) == text) {
+        ini.WriteStringBytes(Section, key, *stored);
+    } else {
+        ini.WriteString(Section, key, text);
+    }
 }
 
 }  // namespace
@@ -55,8 +69,8 @@ SaveResult SaveOptions(const std::filesystem::path& path, const TAppOptions& opt
     if (old.State == FileState::Unreadable) return failed;
     IniFile ini(old.Bytes);
     ini.WriteBool(Section, OpenLastKey, options.OpenLast);
-    ini.WriteString(Section, LastDocKey, options.LastDoc);
-    ini.WriteString(Section, SkinNameKey, options.SkinName);
+    WriteStoredText(ini, LastDocKey, options.LastDoc);
+    WriteStoredText(ini, SkinNameKey, options.SkinName);
     ini.WriteString(Section, FontNameKey, options.FontName);
     ini.WriteInteger(Section, FontHeightKey, options.FontHeight);
     ini.WriteBool(Section, HorizontalKey, options.Horizontal);

@@ -181,6 +181,18 @@ TEST_F(MainFormTest, AboutBoxShowsNameVersionDateAndOpensTwoPages) {
     });
 }
 
+TEST_F(MainFormTest, EnterClosesTheAboutBoxWhileCloseHasTheFocus) {
+    Open();
+    for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Enter}) {
+        WithAboutBox(Button("HelpMenuAboutBt"), [key](QDialog* box) {
+            auto* close = box->findChild<QPushButton*>("CloseBt");
+            ASSERT_TRUE(QTest::qWaitFor([close] { return close->hasFocus(); }));
+            QTest::keyClick(QApplication::focusWidget(), key);
+            EXPECT_FALSE(box->isVisible());
+        });
+    }
+}
+
 }  // namespace
 }  // namespace quillmere_test
 

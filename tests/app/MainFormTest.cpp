@@ -1,9 +1,19 @@
 #include "MainFormFixture.h"
 
+#include <algorithm>
+#include <functional>
+#include <utility>
+#include <vector>
+
 #include <QClipboard>
+#include <QIcon>
+#include <QMenu>
 #include <QMessageBox>
+#include <QMimeData>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QStatusTipEvent>
+#include <QSystemTrayIcon>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolTip>
@@ -105,6 +115,102 @@ TEST_F(MainFormTest, WindowShortcutsWinInsideTheInputBox) {
     ExpectArrangementShown(true);
 }
 
+// Every way of copying from the editor offers plain text alone: no HTML, Markdown or
+// OpenDocument flavour whose reader might collapse the blanks of the picture.
+TEST_F(MainFormTest, EveryCopyOffersOnlyPlainText) {
+    Open();
+    Edit()->setText("B");
+    QTest::keyClick(Edit(), Qt::Key_Return);
+    const QString picture = Expected("B", true);
+    const std::vector<std::pair<const char*, std::function<void()>>> copies = {
+        {"copy button", [this] { Button("ToolsMenuCopyTextBt")->click(); }},
+        {"Ctrl+C in the input box",
+         [this] { QTest::keyClick(Edit(), Qt::Key_C, Qt::ControlModifier); }},
+        {"Ctrl+C in the editor",
+         [this] { QTest::keyClick(Memo(), Qt::Key_C, Qt::ControlModifier); }},
+        {"the editor's own copy",
+         [this] {
+             Memo()->selectAll();
+             Memo()->copy();
+         }},
+    };
+    for (const auto& [how, copy] : copies) {
+        QApplication::clipboard()->clear();
+        copy();
+        const QMimeData* data = QApplication::clipboard()->mimeData();
+        ASSERT_NE(data, nullptr) << how;
+        EXPECT_EQ(data->formats(), QStringList{"text/plain"}) << how;
+        EXPECT_EQ(data->text(), picture) << how;
+    }
+}
+
+// A picture wider than the window keeps its lines whole: the editor scrolls instead.
+TEST_F(MainFormTest, TheEditorNeverWrapsAPicture) {
+    TMainForm& form = Open();
+    Edit()->setText("BDBDBDBDBDBDBDBDBDBD");
+    QTest::keyClick(Edit(), Qt::Key_Return);
+    EXPECT_EQ(Memo()->lineWrapMode(), QPlainTextEdit::NoWrap);
+    EXPECT_EQ(Memo()->document()->lineCount(), Memo()->document()->blockCount());
+    EXPECT_GT(Memo()->horizontalScrollBar()->maximum(), 0);
+    EXPECT_EQ(Memo()->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+    EXPECT_EQ(Memo()->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+    EXPECT_GT(Memo()->fontMetrics().horizontalAdvance(Memo()->toPlainText().section('\n', 0, 0)),
+              form.width());
+}
+
+// The tray shows the program's icon from the start, and a click on it brings the window back
+// as it was before it was minimised.
+TEST_F(MainFormTest, TheTrayIconShowsTheIconAndRestoresTheWindowAsItWas) {
+    TMainForm& form = Open();
+    auto* tray = form.findChild<QSystemTrayIcon*>();
+    ASSERT_NE(tray, nullptr);
+    EXPECT_TRUE(tray->isVisible());
+    EXPECT_FALSE(tray->icon().isNull());
+    EXPECT_EQ(tray->icon().pixmap(32).toImage(), QIcon(AppIconPath).pixmap(32).toImage());
+
+    for (const bool maximised : {true, false}) {
+        SCOPED_TRACE(maximised);
+        if (maximised) {
+            form.showMaximized();
+        } else {
+            form.showNormal();
+        }
+        ASSERT_TRUE(QTest::qWaitFor([&] { return form.isMaximized() == maximised; }));
+        form.showMinimized();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return form.isMinimized(); }));
+        emit tray->activated(QSystemTrayIcon::Context);  // only a left click restores
+        EXPECT_TRUE(form.isMinimized());
+        emit tray->activated(QSystemTrayIcon::Trigger);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return form.isVisible() && !form.isMinimized(); }));
+        EXPECT_EQ(form.isMaximized(), maximised);
+    }
+    // A window hidden from the task bar comes back the same way.
+    form.showMaximized();
+    form.showMinimized();
+    form.hide();
+    emit tray->activated(QSystemTrayIcon::Trigger);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return form.isVisible() && form.isMaximized(); }));
+}
+
+// Qt's own texts are Chinese like the program's, whatever the locale.
+TEST_F(MainFormTest, QtsOwnTextsAreChinese) {
+    Open();
+    std::unique_ptr<QMenu> menu(Edit()->createStandardContextMenu());
+    QStringList captions;
+    for (const QAction* action : menu->actions()) {
+        if (!action->isSeparator()) captions.append(action->text());
+    }
+    ASSERT_FALSE(captions.isEmpty());
+    for (const QString& caption : captions) {
+        EXPECT_TRUE(std::any_of(caption.begin(), caption.end(), [](QChar c) {
+            return c.unicode() >= 0x4E00;
+        })) << caption.toStdString();
+    }
+    QMessageBox box;
+    box.setStandardButtons(QMessageBox::Ok);
+    EXPECT_EQ(box.button(QMessageBox::Ok)->text(), "确定");
+}
+
 TEST_F(MainFormTest, CopyPutsTheEditorOnTheClipboardAndKeepsItSelected) {
     Open();
     Memo()->setPlainText("line one\nline two\n");
@@ -115,6 +221,12 @@ TEST_F(MainFormTest, CopyPutsTheEditorOnTheClipboardAndKeepsItSelected) {
 
 TEST_F(MainFormTest, StatusPanelShowsTheSizeOrTheHintWhicheverCameLast) {
     TMainForm& form = Open();
+    // From the first display on, the outer size.
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+        return HintPanel() == QString("宽度=%1象素,高度=%2象素.")
+                                  .arg(form.frameGeometry().width())
+                                  .arg(form.frameGeometry().height());
+    })) << HintPanel().toStdString();
     form.resize(700, 500);
     const QString size = QString("宽度=%1象素,高度=%2象素.");
     EXPECT_TRUE(QTest::qWaitFor([&] {
@@ -149,17 +261,18 @@ TEST_F(MainFormTest, CaptionAndPanelLayout) {
 }
 
 TEST_F(MainFormTest, SettingsAreReadAtStartAndEveryFieldWrittenAtExit) {
-    TMainForm& form = OpenWith(
-        "; kept\r\n" + Section +
-        "fonthovz=0\r\nFontNameCbb=Quillmere Grid\r\nFontHeightSe=15\r\n"
-        "SolidEd=a@b\r\nBlankEd=a-b\r\nOpenLastChk=1\r\nLastDoc=doc.txt\r\n");
+    TMainForm& form =
+        OpenWith("; kept\r\n" + Section +
+                 "fonthovz=0\r\nFontNameCbb=Quillmere Grid\r\nFontHeightSe=15\r\n"
+                 "SolidEd=a@b\r\nBlankEd=a-b\r\nOpenLastChk=1\r\nLastDoc=doc.txt\r\n");
     EXPECT_EQ(form.FOptions.SolidText, "@");
     EXPECT_EQ(form.FOptions.BlankText, "-");
     EXPECT_TRUE(form.FOptions.OpenLast);
     ExpectArrangementShown(false);
     Edit()->setText("B");
     QTest::keyClick(Edit(), Qt::Key_Return);
-    EXPECT_TRUE(Memo()->toPlainText().startsWith("@@")) << Memo()->toPlainText().left(10).toStdString();
+    EXPECT_TRUE(Memo()->toPlainText().startsWith("@@"))
+        << Memo()->toPlainText().left(10).toStdString();
 
     Action("ToolsMenuVert")->trigger();
     form.FOptions.SkinName = "Skins/none.skn";
@@ -193,8 +306,9 @@ TEST_F(MainFormTest, ASettingsFileThatCannotBeWrittenIsReportedAtExit) {
         box->accept();
     });
     quillmere::RunGuarded([this] { FForm->FormDestroy(); });
-    EXPECT_EQ(shown, "Unable to write to " + QString::fromStdString((FDir / "file" / "dir" /
-                                                                     "Quillmere.ini").string()));
+    EXPECT_EQ(shown,
+              "Unable to write to " +
+                  QString::fromStdString((FDir / "file" / "dir" / "Quillmere.ini").string()));
 }
 
 }  // namespace

@@ -170,7 +170,8 @@ TEST(IniFile, WritesByTheWritingRules) {
         {"[Main]\nA=1\n\n[Next]\nKey=2\n", "v",
          "[Main]\r\nA=1\r\nKey=v\r\n\r\n[Next]\r\nKey=2\r\n"},
         {"[Main]\n\n", "v", "[Main]\r\nKey=v\r\n\r\n"},
-        {"[Other]\nA=1", "v", "[Other]\r\nA=1\r\n\r\n[Main]\r\nKey=v\r\n"},
+        // A new section follows the last line directly; a blank line already there stays.
+        {"[Other]\nA=1", "v", "[Other]\r\nA=1\r\n[Main]\r\nKey=v\r\n"},
         {"[Other]\r\nA=1\r\n\r\n", "v", "[Other]\r\nA=1\r\n\r\n[Main]\r\nKey=v\r\n"},
         {"[Main]\nA=1\n[X]\n[main]\nKey=old", "v", "[Main]\r\nA=1\r\n[X]\r\n[main]\r\nKey=v\r\n"},
         {"[Main]\nA=1\n[X]\n[main]\nB=2", "v",
@@ -210,6 +211,27 @@ TEST(IniFile, TextValuesReadBackAsTheyWereWritten) {
         ini.WriteString("Main", "Key", c.Value);
         EXPECT_EQ(ini.Bytes(), "[Main]\r\n" + c.Line + "\r\n") << c.Value;
         EXPECT_EQ(IniFile(ini.Bytes()).ReadString("Main", "Key", "default"), c.Value) << c.Value;
+    }
+}
+
+// Bytes that are no GB18030 go back as they came, and read back as they were written.
+TEST(IniFile, ValueBytesAreWrittenBackByteForByte) {
+    struct Case {
+        std::string InFile;   // after "Key="
+        std::string Written;  // after "Key=" once the value read is written back
+    };
+    const Case cases[] = {
+        {"a\xFF"s + "b", "a\xFF"s + "b"}, {"\x80", "\x80"},   {"\x81\x30", "\x81\x30"},
+        {"\" \xFE \"", "\" \xFE \""},     {"'\x81'", "\x81"}, {"", ""},
+    };
+    for (const Case& c : cases) {
+        const IniFile read("[Main]\r\nKey=" + c.InFile + "\r\n");
+        const std::optional<std::string> value = read.ReadValueBytes("Main", "Key");
+        ASSERT_TRUE(value.has_value()) << c.InFile;
+        IniFile written;
+        written.WriteStringBytes("Main", "Key", *value);
+        EXPECT_EQ(written.Bytes(), "[Main]\r\nKey=" + c.Written + "\r\n") << c.InFile;
+        EXPECT_EQ(IniFile(written.Bytes()).ReadValueBytes("Main", "Key"), value) << c.InFile;
     }
 }
 

@@ -250,6 +250,11 @@ TEST_F(OptionsForm, FontListHoldsTheScreensFamilyNamesAndDefaultSorted) {
     // Qt's "Family [Foundry]" for a family that several foundries make is listed by its name.
     QStringList expected = {"Default"};
     for (const QString& family : QFontDatabase::families()) expected << family.section(" [", 0, 0);
+    // Settings files written on Windows name these faces; the engine draws each in its style.
+    for (const char* name : {"宋体", "SimSun", "新宋体", "NSimSun", "黑体", "SimHei", "微软雅黑",
+                             "Microsoft YaHei", "楷体", "KaiTi", "仿宋", "FangSong"}) {
+        expected << QString::fromUtf8(name);
+    }
     expected.sort();
     expected.removeDuplicates();
     QStringList sortedItems = items;
@@ -287,6 +292,11 @@ TEST_F(OptionsForm, StoredFontNameSelectsAnInstalledFamilyOrTheFirstItem) {
         {"No Such Face 7", ""},
         {"Quillmere", ""},
         {"", ""},
+        {"黑体", "黑体"},
+        {"simhei", "SimHei"},
+        {"微软雅黑", "微软雅黑"},
+        // Another name of an installed family, which the engine draws by.
+        {"文泉驿正黑", "文泉驿正黑"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.stored);
@@ -486,13 +496,15 @@ TEST_F(OptionsCommand, EachCommandOpensTheDialogAndOkCopiesTheRecordBack) {
         {"Quillmere Grid", "15", "Quillmere Grid", 15},
         {"QUILLMERE grid", "200", "Quillmere Grid", 99},
         {"Gone Face", "5", "", 7},
+        {"\xBA\xDA\xCC\xE5", "15", "黑体", 15},  // 黑体 in the file's code page
     };
     for (const auto& command : commands) {
         for (const Row& row : rows) {
             SCOPED_TRACE(row.fontKey + " " + row.sizeKey);
             TMainForm& form = Open(StoredKeys(row.fontKey, row.sizeKey));
             TAppOptions expected = form.FOptions;
-            ASSERT_EQ(expected.FontName, row.fontKey);
+            ASSERT_EQ(expected.FontName,
+                      row.fontKey.starts_with('\xBA') ? row.fontName : row.fontKey);
             QString firstFont;
             bool opened = false;
             WhenDialogOpens([&](TOptionsForm& dialog) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <ostream>
 #include <random>
 #include <string>
@@ -269,8 +270,8 @@ TEST_F(SettingsFile, BadBytesSpoilOnlyTheirOwnValue) {
     EXPECT_EQ(ReadAll(FPath), SectionLine +
                                   "\r\n"
                                   "Note=\xFF\x80\x81\r\n"
-                                  // U+FFFD in GB18030 where the bad byte was
-                                  "SkinName=ab\x84\x31\xA4\x37"
+                                  // The skin name is only stored: its bytes go back as they came.
+                                  "SkinName=ab\xFF"
                                   "cd\r\n"
                                   "FontNameCbb=\xCB\xCE\xCC\xE5\r\n"
                                   "FontHeightSe=30\r\n"
@@ -279,6 +280,42 @@ TEST_F(SettingsFile, BadBytesSpoilOnlyTheirOwnValue) {
                                   "FontHovz=1\r\n"
                                   "SolidEd=a#b\r\n"
                                   "BlankEd=a b\r\n");
+}
+
+// A file loaded and saved again: a section that is missing is added right after the last line,
+// and values the program only stores keep their bytes until the program changes them.
+TEST_F(SettingsFile, SavingAddsTheSectionDirectlyAndKeepsStoredBytes) {
+    struct Case {
+        std::string Before;
+        std::optional<std::string> NewSkinName;  // what the program chose, if anything
+        std::string After;
+    };
+    const std::string otherKeys =
+        "OpenLastChk=0\r\n"
+        "FontNameCbb=\xCB\xCE\xCC\xE5\r\n"
+        "FontHeightSe=18\r\n"
+        "FontHovz=1\r\n"
+        "SolidEd=a#b\r\n"
+        "BlankEd=a b\r\n";
+    const Case cases[] = {
+        {"[Other]\r\nA=1\r\n", {}, "[Other]\r\nA=1\r\n" + FirstRunFile},
+        {"; note", {}, "; note\r\n" + FirstRunFile},
+        {"[Other]\r\nA=1\r\n\r\n", {}, "[Other]\r\nA=1\r\n\r\n" + FirstRunFile},
+        {SectionLine + "\r\nLastDoc=C:\\\xFF\xFE.txt\r\nSkinName=Skins\\\x81.skn\r\n",
+         {},
+         SectionLine + "\r\nLastDoc=C:\\\xFF\xFE.txt\r\nSkinName=Skins\\\x81.skn\r\n" + otherKeys},
+        {SectionLine + "\r\nLastDoc=\x80\r\nSkinName=\" \xFF \"\r\n",
+         {},
+         SectionLine + "\r\nLastDoc=\x80\r\nSkinName=\" \xFF \"\r\n" + otherKeys},
+        {SectionLine + "\r\nLastDoc='\xFF'\r\nSkinName=\xFF.skn\r\n", "新.skn",
+         SectionLine + "\r\nLastDoc=\xFF\r\nSkinName=\xD0\xC2.skn\r\n" + otherKeys},
+    };
+    for (const Case& c : cases) {
+        TAppOptions options = LoadFrom(c.Before);
+        if (c.NewSkinName) options.SkinName = *c.NewSkinName;
+        Save(options);
+        EXPECT_EQ(ReadAll(FPath), c.After) << c.Before;
+    }
 }
 
 TEST_F(SettingsFile, GarbageLoadsWhatItCanAndIsWrittenBackWithItsOtherLines) {
