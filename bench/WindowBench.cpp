@@ -15,8 +15,10 @@
 #include <QPlainTextEdit>
 #include <QTemporaryDir>
 
+#include "AppOptions.h"
 #include "FontConfig.h"
 #include "Main.h"
+#include "PictureText.h"
 #include "QuillmereApplication.h"
 
 namespace {
@@ -100,6 +102,30 @@ void BM_WindowEnterToDrawnCold(benchmark::State& state) {
     state.counters["ms_over_goal"] = totalMs / static_cast<double>(state.iterations()) / goalMs;
 }
 BENCHMARK(BM_WindowEnterToDrawnCold)
+    ->Arg(2000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3)
+    ->UseRealTime();
+// Minutes a run as the editor stands: once is enough to see it against its goal.
+BENCHMARK(BM_WindowEnterToDrawnCold)
+    ->Arg(32767)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->UseRealTime();
+
+// The engine's share of the same work: the same text and font composed by a new engine.
+void BM_EngineComposeCold(benchmark::State& state) {
+    const std::string text = CommonText(static_cast<int>(state.range(0))).toStdString();
+    const quillmere::TAppOptions options;
+    const quillmere::FontSpec font{options.FontName, 72, 96};
+    for (auto _ : state) {
+        quillmere::PictureTextEngine engine;
+        const quillmere::TextLines lines = engine.ComposeText(
+            true, text, font, {options.SolidText, options.BlankText});
+        benchmark::DoNotOptimize(lines.Text().data());
+    }
+}
+BENCHMARK(BM_EngineComposeCold)
     ->Arg(2000)
     ->Arg(32767)
     ->Unit(benchmark::kMillisecond)
