@@ -9,6 +9,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -185,6 +187,9 @@ BENCHMARK(BM_BareFreeTypeLoop)
 // The console report, then the ratios the figures stand for.
 class RatioReporter final : public benchmark::ConsoleReporter {
 public:
+    // Colours only on a terminal, as the library's own reporter chooses by default.
+    RatioReporter() : ConsoleReporter(isatty(STDOUT_FILENO) ? OO_Defaults : OO_Tabular) {}
+
     void ReportRuns(const std::vector<Run>& runs) override {
         ConsoleReporter::ReportRuns(runs);
         for (const Run& run : runs) {
