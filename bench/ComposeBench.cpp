@@ -1,12 +1,21 @@
-// Speed of the picture-text engine, each figure beside a baseline measured in the same binary:
-// composing from drawn cells against memcpy of the same bytes, and drawing distinct glyphs
-// against a bare FreeType loop that loads and renders them with the same flags.
+// Speed of the picture-text engine, each figure beside a baseline measured in the same binary,
+// and the ratio printed at the end:
+// - composing from drawn cells (warm) against memcpy of the same bytes;
+// - a cold engine (no face opened, no glyph drawn; fontconfig's answers, which a process pays
+//   for once, already known: bench/whole-process.sh measures whole processes) against a bare
+//   FreeType loop that loads and renders the same glyphs with the same flags on the same number
+//   of threads, each with its own library and faces as the engine's threads have. Both count
+//   the CPU time of all their threads as well as the wall time.
 
 #include <benchmark/benchmark.h>
 
+#include <unistd.h>
+
+#include <cstdio>
 #include <cstring>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <ft2build.h>
@@ -92,7 +101,10 @@ void BM_ComposeCold(benchmark::State& state) {
         benchmark::Counter(static_cast<double>(state.iterations() * ColdGlyphs),
                            benchmark::Counter::kIsRate);
 }
-BENCHMARK(BM_ComposeCold)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ComposeCold)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+
+// The threads the engine draws a cold text of this size on.
+unsigned EngineThreads() { return std::thread::hardware_concurrency() >= 2 ? 2 : 1; }
 
 // Loads and renders the same glyphs with the same flags in a bare FreeType loop: each character
 // from the face 宋体 resolves to, or, where that face lacks it, from the fallback face the engine
@@ -127,11 +139,13 @@ void BM_BareFreeTypeLoop(benchmark::State& state) {
         FT_Done_FreeType(library);
     }
     const int em = static_cast<int>(EmPixels(Song.Points, Song.Ppi));
-    for (auto _ : state) {
+    // Each thread draws its share with its own library and faces, as the engine's threads do.
+    auto draw = [&](size_t begin, size_t end) {
         FT_Library library;
         FT_Init_FreeType(&library);
         std::map<std::pair<std::string, int>, FT_Face> faces;
-        for (const Glyph& glyph : glyphs) {
+        for (size_t i = begin; i < end; ++i) {
+            const Glyph& glyph = glyphs[i];
             const FontFile& font = fonts[glyph.Font];
             FT_Face& face = faces[{font.Path, font.Index}];
             if (face == nullptr) {
@@ -149,13 +163,73 @@ void BM_BareFreeTypeLoop(benchmark::State& state) {
         }
         for (auto& [key, face] : faces) FT_Done_Face(face);
         FT_Done_FreeType(library);
+    };
+    const unsigned threads = EngineThreads();
+    for (auto _ : state) {
+        if (threads < 2) {
+            draw(0, glyphs.size());
+            continue;
+        }
+        std::thread helper(draw, glyphs.size() / 2, glyphs.size());
+        draw(0, glyphs.size() / 2);
+        helper.join();
     }
+    state.counters["threads"] = threads;
     state.counters["glyphs_per_second"] =
         benchmark::Counter(static_cast<double>(state.iterations() * ColdGlyphs),
                            benchmark::Counter::kIsRate);
 }
-BENCHMARK(BM_BareFreeTypeLoop)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_BareFreeTypeLoop)
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime();
+
+// The console report, then the ratios the figures stand for.
+class RatioReporter final : public benchmark::ConsoleReporter {
+public:
+    // Colours only on a terminal, as the library's own reporter chooses by default.
+    RatioReporter() : ConsoleReporter(isatty(STDOUT_FILENO) ? OO_Defaults : OO_Tabular) {}
+
+    void ReportRuns(const std::vector<Run>& runs) override {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& run : runs) {
+            if (run.run_type != Run::RT_Iteration || run.iterations == 0) continue;
+            const auto iterations = static_cast<double>(run.iterations);
+            FTimes[run.run_name.function_name] = {run.real_accumulated_time / iterations,
+                                                  run.cpu_accumulated_time / iterations};
+        }
+    }
+
+    void Finalize() override {
+        ConsoleReporter::Finalize();
+        Ratio("warm compose / memcpy of its output (wall)", "BM_ComposeWarm",
+              "BM_MemcpyOfComposeOutput", false);
+        Ratio("cold engine / bare FreeType loop, same threads (wall)", "BM_ComposeCold",
+              "BM_BareFreeTypeLoop", false);
+        Ratio("cold engine / bare FreeType loop, same threads (CPU of all threads)",
+              "BM_ComposeCold", "BM_BareFreeTypeLoop", true);
+    }
+
+private:
+    void Ratio(const char* what, const std::string& measured, const std::string& baseline,
+               bool cpu) {
+        const auto a = FTimes.find(measured), b = FTimes.find(baseline);
+        if (a == FTimes.end() || b == FTimes.end()) return;
+        const double top = cpu ? a->second.second : a->second.first;
+        const double bottom = cpu ? b->second.second : b->second.first;
+        if (bottom > 0) std::printf("%s: %.2f\n", what, top / bottom);
+    }
+
+    std::map<std::string, std::pair<double, double>> FTimes;  // real, CPU seconds an iteration
+};
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    return 0;
+}

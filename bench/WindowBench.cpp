@@ -1,48 +1,158 @@
-// How long the main window is busy with a large output: 2,000 characters at 72 points side by
-// side, from the output command until the editor area has been laid out and painted.
+// How long the main window is busy with a large output: common Chinese text at 72 points side by
+// side (2,000 and 32,767 characters, about 490 and 500 distinct), from the output command until
+// the editor area has been laid out and painted, with the engine cold (a new window each time, so
+// nothing is drawn yet); and one resize step of the window with that output shown. Each figure
+// is printed beside its goal as a ratio (1 or less meets it).
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdlib>
+#include <memory>
 
 #include <QApplication>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTemporaryDir>
 
+#include "AppOptions.h"
 #include "FontConfig.h"
 #include "Main.h"
+#include "PictureText.h"
 #include "QuillmereApplication.h"
 
 namespace {
 
-QString LargeInput() {
-    const QString source = QStringLiteral(
-        "的一是在不了有和人这中大为上个国我以要他时来用们生到作地于出就分对成会可主发年动同工也能下过");
+// Characters picked from the 500 most common ones by a fixed pseudo-random walk, so that
+// repeats occur as in real text.
+QString CommonText(int count) {
+    static const QString common = QStringLiteral(
+        "的一是在不了有和人这中大为上个国我以要他时来用们生到作地于出就分对成会可主发年动同工也能下过"
+        "子说产种面而方后多定行学法所民得经十三之进着等部度家电力里如水化高自二理起小物现实加量都两体"
+        "制机当使点从业本去把性好应开它合还因由其些然前外天政四日那社义事平形相全表间样与关各重新线内"
+        "数正心反你明看原又么利比或但质气第向道命此变条只没结解问意建月公无系军很情者最立代想已通并提"
+        "直题党程展五果料象员革位入常文总次品式活设及管特件长求老头基资边流路级少图山统接知较将组见计"
+        "别她手角期根论运农指几九区强放决西被干做必战先回则任取据处队南给色光门即保治北造百规热领七海"
+        "口东导器压志世金增争济阶油思术极交受联什认六共权收证改清己美再采转更单风切打白教速花带安场身"
+        "车例真务具万每目至达走积示议声报斗完类八离华名确才科张信马节话米整空元况今集温传土许步群广石"
+        "记需段研界拉林律叫且究观越织装影算低持音众书布复容儿须际商非验连断深难近矿千周委素技备半办青"
+        "省列习响约支般史感劳便团往酸历市克何除消构府称太准精值号率族维划选标写存候毛亲快效斯院查江型"
+        "眼王按格养易置派层片始却专状育厂京识适属圆包火住调满县局照参红细引听该铁价严");
     QString text;
-    while (text.size() < 2000) text += source;
-    return text.left(2000);
+    long long seed = 12345;
+    for (int i = 0; i < count; ++i) {
+        seed = seed * 48271 % 2147483647;
+        text += common[static_cast<qsizetype>(seed % common.size())];
+    }
+    return text;
 }
 
-void BM_WindowLargeOutput(benchmark::State& state) {
-    QTemporaryDir dir;
-    InitAppInfo(dir.path());
-    TMainForm form;
-    form.FOptions.FontHeight = 72;
-    form.show();
-    auto* edit = form.findChild<QLineEdit*>(QStringLiteral("Edit"));
-    auto* memo = form.findChild<QPlainTextEdit*>(QStringLiteral("Memo"));
-    edit->setText(LargeInput());
-    for (auto _ : state) {
-        memo->clear();
-        QApplication::processEvents();
-        form.ToolsMenuTxtOutClick();
-        memo->repaint();
+struct Window {
+    QTemporaryDir Dir;
+    std::unique_ptr<TMainForm> Form;
+    QLineEdit* Edit = nullptr;
+    QPlainTextEdit* Memo = nullptr;
+
+    explicit Window(const QString& text) {
+        InitAppInfo(Dir.path());
+        Form = std::make_unique<TMainForm>();
+        Form->FOptions.FontHeight = 72;
+        Form->resize(800, 600);
+        Form->show();
+        Edit = Form->findChild<QLineEdit*>(QStringLiteral("Edit"));
+        Memo = Form->findChild<QPlainTextEdit*>(QStringLiteral("Memo"));
+        Edit->setText(text);
         QApplication::processEvents();
     }
-    state.counters["characters"] = static_cast<double>(memo->toPlainText().size());
+
+    // Enter in the input box, then everything the window does until the output is painted.
+    void EnterToDrawn() {
+        Form->ToolsMenuTxtOutClick();
+        QApplication::processEvents();
+        Memo->viewport()->repaint();
+    }
+};
+
+void Report(benchmark::State& state, double goalMs, qsizetype shown) {
+    state.counters["goal_ms"] = goalMs;
+    state.counters["characters_shown"] = static_cast<double>(shown);
 }
-BENCHMARK(BM_WindowLargeOutput)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
+void BM_WindowEnterToDrawnCold(benchmark::State& state) {
+    const QString text = CommonText(static_cast<int>(state.range(0)));
+    const double goalMs = state.range(0) <= 2000 ? 60 : 500;
+    qsizetype shown = 0;
+    double totalMs = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto window = std::make_unique<Window>(text);  // a new engine: nothing drawn yet
+        state.ResumeTiming();
+        const auto start = std::chrono::steady_clock::now();
+        window->EnterToDrawn();
+        totalMs += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() -
+                                                             start)
+                       .count();
+        state.PauseTiming();
+        shown = window->Memo->document()->characterCount();
+        window.reset();
+        QApplication::processEvents();
+        state.ResumeTiming();
+    }
+    Report(state, goalMs, shown);
+    state.counters["ms_over_goal"] = totalMs / static_cast<double>(state.iterations()) / goalMs;
+}
+BENCHMARK(BM_WindowEnterToDrawnCold)
+    ->Arg(2000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3)
+    ->UseRealTime();
+// Minutes a run as the editor stands: once is enough to see it against its goal.
+BENCHMARK(BM_WindowEnterToDrawnCold)
+    ->Arg(32767)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->UseRealTime();
+
+// The engine's share of the same work: the same text and font composed by a new engine.
+void BM_EngineComposeCold(benchmark::State& state) {
+    const std::string text = CommonText(static_cast<int>(state.range(0))).toStdString();
+    const quillmere::TAppOptions options;
+    const quillmere::FontSpec font{options.FontName, 72, 96};
+    for (auto _ : state) {
+        quillmere::PictureTextEngine engine;
+        const quillmere::TextLines lines = engine.ComposeText(
+            true, text, font, {options.SolidText, options.BlankText});
+        benchmark::DoNotOptimize(lines.Text().data());
+    }
+}
+BENCHMARK(BM_EngineComposeCold)
+    ->Arg(2000)
+    ->Arg(32767)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3)
+    ->UseRealTime();
+
+// One step of a resize (the window one pixel wider, then back) with the 2,000-character output
+// shown: laid out again and painted.
+void BM_WindowResizeStep(benchmark::State& state) {
+    Window window(CommonText(2000));
+    window.EnterToDrawn();
+    int step = 0;
+    double totalMs = 0;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        window.Form->resize(window.Form->width() + (step++ % 2 == 0 ? 1 : -1),
+                            window.Form->height());
+        QApplication::processEvents();
+        window.Memo->viewport()->repaint();
+        totalMs += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() -
+                                                             start)
+                       .count();
+    }
+    Report(state, 50, window.Memo->document()->characterCount());
+    state.counters["ms_over_goal"] = totalMs / static_cast<double>(state.iterations()) / 50;
+}
+BENCHMARK(BM_WindowResizeStep)->Unit(benchmark::kMillisecond)->Iterations(10)->UseRealTime();
 
 }  // namespace
 

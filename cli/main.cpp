@@ -209,7 +209,7 @@ private:
 }  // namespace
 
 int main(int argc, char** argv) {
-    quillmere::EnsureFontConfig();
+    quillmere::UseFaceCacheFile();
     const CliOptions options = ParseArguments(argc, argv);
 
     if (options.ListFonts) {

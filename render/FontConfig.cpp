@@ -1,10 +1,14 @@
 #include "FontConfig.h"
 
 #include <algorithm>
+#include <atomic>
+#include <ctime>
 #include <map>
 #include <mutex>
 
 #include <fontconfig/fontconfig.h>
+
+#include "FaceCache.h"
 
 namespace quillmere {
 
@@ -97,31 +101,49 @@ FontFile ReadFontFile(FcPattern* pattern) {
     return result;
 }
 
+// When fontconfig began reading its configuration; files changed since may not be what it read.
+timespec FontconfigStarted{};
+
+std::atomic<bool> FaceCacheWanted{false};
+
 }  // namespace
 
 void EnsureFontConfig() {
     static std::once_flag once;
     std::call_once(once, [] {
+        clock_gettime(CLOCK_REALTIME_COARSE, &FontconfigStarted);
         FcInit();
         FcConfigParseAndLoadFromMemory(FcConfigGetCurrent(),
                                        reinterpret_cast<const FcChar8*>(AliasConfig), FcFalse);
     });
 }
 
+void UseFaceCacheFile() { FaceCacheWanted = true; }
+
 FontFile MatchFace(const std::string& faceName) {
     // Matching takes milliseconds and its answer depends only on the configuration, which is
     // loaded once: every engine of the process shares the answers.
     static std::mutex mutex;
     static std::map<std::string, FontFile> matched;
+    static std::unique_ptr<FaceCache> stored;
     {
         const std::lock_guard lock(mutex);
         if (auto found = matched.find(faceName); found != matched.end()) return found->second;
+        if (FaceCacheWanted && !stored) {
+            stored = std::make_unique<FaceCache>(DefaultFaceCachePath(), AliasConfig);
+        }
+        if (stored) {
+            if (auto file = stored->Find(faceName)) {
+                return matched.emplace(faceName, *file).first->second;
+            }
+        }
     }
     PatternPtr request = RequestPattern(faceName);
     FcResult result = FcResultNoMatch;
     PatternPtr match(FcFontMatch(nullptr, request.get(), &result));
     const FontFile file = match ? ReadFontFile(match.get()) : FontFile();
     const std::lock_guard lock(mutex);
+    if (stored) stored->Store(faceName, file, FontconfigStarted);
     return matched.emplace(faceName, file).first->second;
 }
 

@@ -29,6 +29,13 @@ struct FontFile {
     FontRenderSettings Render;
 };
 
+// Lets MatchFace answer from a file of its earlier answers ($XDG_CACHE_HOME/quillmere/faces),
+// used only while fontconfig's configuration files, font folders and cache folders are as they
+// were when the answers were given; so a process that needs no fallback face never starts
+// fontconfig. New answers are added to the file; a file that cannot be written is not used.
+// Call before the first MatchFace.
+void UseFaceCacheFile();
+
 // fontconfig's best match for a face name with the language zh-cn; an empty name asks for no
 // family. Path is empty when fontconfig knows no font at all.
 FontFile MatchFace(const std::string& faceName);

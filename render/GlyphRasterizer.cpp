@@ -80,7 +80,6 @@ int64_t EmPixels(int32_t points, int ppi) {
 }
 
 GlyphRasterizer::GlyphRasterizer() {
-    EnsureFontConfig();
     FT_Library library = nullptr;
     if (FT_Init_FreeType(&library) == 0) FLibrary = library;
 }

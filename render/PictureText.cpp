@@ -5,7 +5,9 @@
 #endif
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
+#include <deque>
 #include <map>
 #include <thread>
 #include <unordered_map>
@@ -34,59 +36,101 @@ unsigned UsableProcessors() {
     return std::thread::hardware_concurrency();
 }
 
+// Eight pixels at a time: each byte of `ink` that is not zero takes `solid`, the others `blank`.
+// The bytes are handled as one 64-bit word, so the loop needs no vector instructions to be fast
+// and its stores cannot alias what it reads.
+void FillSingleBytes(char* out, const uint8_t* ink, size_t count, char solid, char blank) {
+    constexpr uint64_t Ones = 0x0101010101010101ull;
+    constexpr uint64_t Low7 = 0x7F7F7F7F7F7F7F7Full;
+    const uint64_t blanks = Ones * static_cast<uint8_t>(blank);
+    const uint64_t differ = blanks ^ (Ones * static_cast<uint8_t>(solid));
+    size_t x = 0;
+    for (; x + 8 <= count; x += 8) {
+        uint64_t word;
+        std::memcpy(&word, ink + x, 8);
+        // The high bit of every byte that is not zero, then 0xFF in each such byte.
+        const uint64_t nonZero = ((((word & Low7) + Low7) | word) >> 7) & Ones;
+        const uint64_t bytes = blanks ^ (differ & (nonZero * 0xFF));
+        std::memcpy(out + x, &bytes, 8);
+    }
+    for (; x < count; ++x) out[x] = ink[x] != 0 ? solid : blank;
+}
+
+// Fill texts of the same length, known when compiled: each pixel is one fixed-size copy.
+template <size_t Length>
+char* FillFixed(char* out, const uint8_t* ink, size_t count, const char* solid,
+                const char* blank) {
+    for (size_t x = 0; x < count; ++x, out += Length) {
+        std::memcpy(out, ink[x] != 0 ? solid : blank, Length);
+    }
+    return out;
+}
+
 // A glyph block in fill texts: the rows stored back to back, each optionally led by a prefix.
+// The bytes are counted first and written once through a plain pointer.
 class FilledBlock final {
 public:
     FilledBlock(const GlyphMask& mask, const FillTexts& fill, std::string_view prefix) {
-        const size_t perRow = prefix.size() +
-                              static_cast<size_t>(mask.Width) *
-                                  std::max(fill.SolidText.size(), fill.BlankText.size());
-        FData.reserve(perRow * mask.Height);
-        FRowStart.reserve(mask.Height + 1);
-        // One byte a pixel, the common case, is written straight; longer fill texts appended.
-        const bool singleBytes = fill.SolidText.size() == 1 && fill.BlankText.size() == 1;
-        for (int y = 0; y < mask.Height; ++y) {
-            FRowStart.push_back(FData.size());
-            FData.append(prefix);
-            const uint8_t* ink = mask.Ink.data() + static_cast<size_t>(y) * mask.Width;
-            if (singleBytes) {
-                const size_t start = FData.size();
-                FData.resize(start + mask.Width);
-                for (int x = 0; x < mask.Width; ++x) {
-                    FData[start + x] = ink[x] ? fill.SolidText[0] : fill.BlankText[0];
+        const size_t width = static_cast<size_t>(mask.Width);
+        const size_t height = static_cast<size_t>(mask.Height);
+        const std::string_view solid = fill.SolidText, blank = fill.BlankText;
+        size_t inked = 0;
+        for (uint8_t pixel : mask.Ink) inked += pixel != 0 ? 1 : 0;
+        FSize = height * prefix.size() + inked * solid.size() +
+                (width * height - inked) * blank.size();
+        FData = std::make_unique_for_overwrite<char[]>(FSize);
+        FRowStart.resize(height + 1);
+        char* const begin = FData.get();
+        char* out = begin;
+        for (size_t y = 0; y < height; ++y) {
+            FRowStart[y] = static_cast<size_t>(out - begin);
+            if (!prefix.empty()) std::memcpy(out, prefix.data(), prefix.size());
+            out += prefix.size();
+            const uint8_t* ink = mask.Ink.data() + y * width;
+            if (solid.size() == 1 && blank.size() == 1) {
+                FillSingleBytes(out, ink, width, solid[0], blank[0]);
+                out += width;
+            } else if (solid.size() == blank.size() && solid.size() == 2) {
+                out = FillFixed<2>(out, ink, width, solid.data(), blank.data());
+            } else if (solid.size() == blank.size() && solid.size() == 3) {
+                out = FillFixed<3>(out, ink, width, solid.data(), blank.data());
+            } else if (solid.size() == blank.size() && solid.size() == 4) {
+                out = FillFixed<4>(out, ink, width, solid.data(), blank.data());
+            } else {
+                for (size_t x = 0; x < width; ++x) {
+                    const std::string_view text = ink[x] != 0 ? solid : blank;
+                    if (!text.empty()) std::memcpy(out, text.data(), text.size());
+                    out += text.size();
                 }
-                continue;
-            }
-            for (int x = 0; x < mask.Width; ++x) {
-                FData.append(ink[x] ? fill.SolidText : fill.BlankText);
             }
         }
-        FRowStart.push_back(FData.size());
+        FRowStart[height] = static_cast<size_t>(out - begin);
     }
 
     size_t Rows() const { return FRowStart.size() - 1; }
+    size_t Bytes() const { return FSize + FRowStart.size() * sizeof(size_t); }
     // Rows from the given one on lose their prefix.
     void DropPrefixFrom(size_t row, size_t bytes) { FDropFrom = row, FDropped = bytes; }
     std::string_view Row(size_t j) const {
         const size_t dropped = j >= FDropFrom ? FDropped : 0;
-        return std::string_view(FData).substr(FRowStart[j] + dropped,
-                                              FRowStart[j + 1] - FRowStart[j] - dropped);
+        return {FData.get() + FRowStart[j] + dropped, FRowStart[j + 1] - FRowStart[j] - dropped};
     }
 
 private:
-    std::string FData;
+    std::unique_ptr<char[]> FData;
+    size_t FSize = 0;
     std::vector<size_t> FRowStart;
-    size_t FDropFrom = 0;
+    size_t FDropFrom = SIZE_MAX;
     size_t FDropped = 0;
 };
 
 // Side by side: line j is, for every block that has a row j, the separator and that row.
 // Stacked: every row of every block, in order. A block without rows contributes nothing.
-TextLines Compose(bool horizontal, const std::vector<FilledBlock>& blocks,
+TextLines Compose(bool horizontal, const std::vector<const FilledBlock*>& blocks,
                   const std::vector<uint32_t>& sequence) {
     std::vector<const FilledBlock*> order;
     order.reserve(sequence.size());
-    for (uint32_t index : sequence) order.push_back(&blocks[index]);
+    for (uint32_t index : sequence) order.push_back(blocks[index]);
 
     std::vector<size_t> lengths;
     if (!horizontal) {
@@ -108,9 +152,9 @@ TextLines Compose(bool horizontal, const std::vector<FilledBlock>& blocks,
     for (uint32_t index : sequence) ++uses[index];
     for (size_t b = 0; b < blocks.size(); ++b) {
         if (uses[b] == 0) continue;
-        if (lengths.size() < blocks[b].Rows()) lengths.resize(blocks[b].Rows(), 0);
-        for (size_t j = 0; j < blocks[b].Rows(); ++j) {
-            lengths[j] += uses[b] * blocks[b].Row(j).size();
+        if (lengths.size() < blocks[b]->Rows()) lengths.resize(blocks[b]->Rows(), 0);
+        for (size_t j = 0; j < blocks[b]->Rows(); ++j) {
+            lengths[j] += uses[b] * blocks[b]->Row(j).size();
         }
     }
     TextLines lines = TextLines::WithLineLengths(lengths);
@@ -194,6 +238,38 @@ std::vector<GlyphMask> TrimCells(bool horizontal, const std::vector<const GlyphM
 struct PictureTextEngine::Cache {
     std::map<std::pair<std::string, int64_t>, std::unordered_map<char32_t, GlyphMask>> Masks;
     size_t Bytes = 0;
+
+    // The filled blocks of the last face, size, fill texts and arrangement, so that many short
+    // texts in a row fill each character once, as one long text does.
+    struct FilledKey {
+        std::string Face;
+        int64_t Em = 0;
+        std::string Solid, Blank, Prefix;
+        bool operator==(const FilledKey&) const = default;
+    };
+    FilledKey FilledFor;
+    std::unordered_map<char32_t, FilledBlock> Filled;
+    size_t FilledBytes = 0;
+
+    // The filled blocks kept for these settings; those of other settings are dropped.
+    std::unordered_map<char32_t, FilledBlock>& FilledBlocks(FilledKey key) {
+        if (!(key == FilledFor) || FilledBytes > CacheBudgetBytes) {
+            Filled.clear();
+            FilledBytes = 0;
+            FilledFor = std::move(key);
+        }
+        return Filled;
+    }
+
+    // Keeps a new block within the budget, or else in `overflow` for this call only.
+    const FilledBlock* Keep(char32_t character, FilledBlock block,
+                            std::deque<FilledBlock>& overflow) {
+        if (FilledBytes + block.Bytes() <= CacheBudgetBytes) {
+            FilledBytes += block.Bytes();
+            return &Filled.insert_or_assign(character, std::move(block)).first->second;
+        }
+        return &overflow.emplace_back(std::move(block));
+    }
 };
 
 PictureTextEngine::PictureTextEngine() : FCache(std::make_unique<Cache>()) {}
@@ -254,16 +330,14 @@ std::vector<GlyphMask> PictureTextEngine::DrawAll(const std::vector<char32_t>& c
 
 TextLines PictureTextEngine::RenderGlyph(char32_t character, const FontSpec& font,
                                          const FillTexts& fill) {
-    std::vector<FilledBlock> blocks;
-    blocks.emplace_back(CachedMask(character, font), fill, std::string_view());
-    return Compose(false, blocks, {0});
+    const FilledBlock block(CachedMask(character, font), fill, std::string_view());
+    return Compose(false, {&block}, {0});
 }
 
 TextLines PictureTextEngine::ComposeText(bool horizontal, std::string_view text,
                                          const FontSpec& font, const FillTexts& fill, bool trim) {
     const std::u32string characters = DecodeUtf8(text);
     const std::string_view prefix = horizontal ? Separator : std::string_view();
-    std::vector<FilledBlock> blocks;
     std::vector<uint32_t> sequence;
     sequence.reserve(characters.size());
 
@@ -276,29 +350,44 @@ TextLines PictureTextEngine::ComposeText(bool horizontal, std::string_view text,
             if (added) distinct.push_back(character);
             sequence.push_back(entry->second);
         }
+        auto& filled = FCache->FilledBlocks({font.Name, EmPixels(font.Points, font.Ppi),
+                                             fill.SolidText, fill.BlankText, std::string(prefix)});
+        std::vector<const FilledBlock*> blocks(distinct.size(), nullptr);
+        std::vector<size_t> unfilled;
+        for (size_t i = 0; i < distinct.size(); ++i) {
+            const auto found = filled.find(distinct[i]);
+            if (found != filled.end()) {
+                blocks[i] = &found->second;
+            } else {
+                unfilled.push_back(i);
+            }
+        }
         // Characters not drawn yet are drawn a batch at a time, the batch kept within the
         // cache's budget, then filled in order.
         const int64_t em = std::clamp<int64_t>(EmPixels(font.Points, font.Ppi), 1, 1 << 16);
         const size_t batchSize = static_cast<size_t>(
             std::clamp<int64_t>(static_cast<int64_t>(CacheBudgetBytes) / (em * em * 2), 1, 4096));
-        blocks.reserve(distinct.size());
-        for (size_t begin = 0; begin < distinct.size(); begin += batchSize) {
-            const size_t end = std::min(distinct.size(), begin + batchSize);
+        std::deque<FilledBlock> overflow;
+        for (size_t begin = 0; begin < unfilled.size(); begin += batchSize) {
+            const size_t end = std::min(unfilled.size(), begin + batchSize);
             std::vector<char32_t> missing;
-            for (size_t i = begin; i < end; ++i) {
-                if (FindMask(distinct[i], font) == nullptr) missing.push_back(distinct[i]);
+            for (size_t k = begin; k < end; ++k) {
+                const char32_t character = distinct[unfilled[k]];
+                if (FindMask(character, font) == nullptr) missing.push_back(character);
             }
             std::vector<GlyphMask> drawn = DrawAll(missing, font);
             size_t next = 0;
-            for (size_t i = begin; i < end; ++i) {
-                const GlyphMask* mask = FindMask(distinct[i], font);
+            for (size_t k = begin; k < end; ++k) {
+                const char32_t character = distinct[unfilled[k]];
+                const GlyphMask* mask = FindMask(character, font);
                 if (mask == nullptr) {
                     // Drawn in this batch, or cached when the batch began and dropped since.
-                    mask = next < missing.size() && missing[next] == distinct[i]
-                               ? &StoreMask(distinct[i], font, std::move(drawn[next++]))
-                               : &CachedMask(distinct[i], font);
+                    mask = next < missing.size() && missing[next] == character
+                               ? &StoreMask(character, font, std::move(drawn[next++]))
+                               : &CachedMask(character, font);
                 }
-                blocks.emplace_back(*mask, fill, prefix);
+                blocks[unfilled[k]] =
+                    FCache->Keep(character, FilledBlock(*mask, fill, prefix), overflow);
             }
         }
         return Compose(horizontal, blocks, sequence);
@@ -311,6 +400,7 @@ TextLines PictureTextEngine::ComposeText(bool horizontal, std::string_view text,
     std::vector<const GlyphMask*> cells;
     cells.reserve(characters.size());
     for (char32_t character : characters) cells.push_back(&distinct.at(character));
+    std::deque<FilledBlock> blocks;
     for (const GlyphMask& cell : TrimCells(horizontal, cells)) {
         sequence.push_back(static_cast<uint32_t>(blocks.size()));
         blocks.emplace_back(cell, fill, prefix);
@@ -322,7 +412,9 @@ TextLines PictureTextEngine::ComposeText(bool horizontal, std::string_view text,
         block.DropPrefixFrom(linesStarted, Separator.size());
         linesStarted = block.Rows();
     }
-    return Compose(horizontal, blocks, sequence);
+    std::vector<const FilledBlock*> pointers;
+    for (const FilledBlock& block : blocks) pointers.push_back(&block);
+    return Compose(horizontal, pointers, sequence);
 }
 
 }  // namespace quillmere

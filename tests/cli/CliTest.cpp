@@ -4,8 +4,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <sstream>
@@ -38,6 +40,8 @@ protected:
                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::create_directories(FDir);
         setenv("FONTCONFIG_FILE", QUILLMERE_TEST_FONTS_CONF, 1);
+        // The tool keeps a cache of face lookups; the tests' caches stay in their own folder.
+        setenv("XDG_CACHE_HOME", (FDir / "cache").c_str(), 1);
     }
     void TearDown() override { fs::remove_all(FDir); }
 
@@ -216,6 +220,175 @@ TEST_F(CliTest, HelpAndVersion) {
     const RunResult version = Run({"--version"});
     EXPECT_EQ(version.Status, 0);
     EXPECT_EQ(version.Out.rfind("quillmere-cli ", 0), 0u);
+}
+
+// The cache of face lookups against everything that may change what a face name resolves to.
+class FaceCacheTest : public CliTest {
+protected:
+    void SetUp() override {
+        CliTest::SetUp();
+        fs::create_directories(FDir / "fonts");
+        fs::create_directories(FDir / "conf.d");
+        setenv("FONTCONFIG_FILE", (FDir / "fonts.conf").c_str(), 1);
+        WriteConfig("DejaVu Sans");
+    }
+
+public:
+    // A configuration over the system's with a font folder, a configuration folder and a cache
+    // folder of its own, and the face "Probe Face" standing for the given families.
+    void WriteConfig(const std::string& probeFamilies) {
+        std::string prefer;
+        for (size_t start = 0; start <= probeFamilies.size();) {
+            const size_t end = std::min(probeFamilies.find(',', start), probeFamilies.size());
+            prefer += "<family>" + probeFamilies.substr(start, end - start) + "</family>";
+            start = end + 1;
+        }
+        std::ofstream(FDir / "fonts.conf", std::ios::binary | std::ios::trunc)
+            << "<?xml version=\"1.0\"?>\n<fontconfig>\n"
+               "<include ignore_missing=\"yes\">/etc/fonts/fonts.conf</include>\n"
+               "<dir>" << (FDir / "fonts").string() << "</dir>\n"
+            << "<cachedir>" << (FDir / "fc-cache").string() << "</cachedir>\n"
+            << "<include ignore_missing=\"yes\">" << (FDir / "conf.d").string() << "</include>\n"
+            << "<include ignore_missing=\"yes\">" << (FDir / "extra.conf").string()
+            << "</include>\n"
+            << "<alias binding=\"strong\"><family>Probe Face</family><prefer>" << prefer
+            << "</prefer></alias>\n</fontconfig>\n";
+    }
+
+protected:
+    fs::path CacheFile() const { return FDir / "cache" / "quillmere" / "faces"; }
+
+    // The font file "Probe Face" resolves to, as the tool tells it.
+    std::string Resolved() {
+        const RunResult result = Run({"--verbose", "-f", "Probe Face", "x"});
+        EXPECT_EQ(result.Status, 0) << result.Err;
+        const std::string marker = " resolved to ";
+        const size_t at = result.Err.find(marker);
+        if (at == std::string::npos) return result.Err;
+        std::string file = result.Err.substr(at + marker.size());
+        if (!file.empty() && file.back() == '\n') file.pop_back();
+        return fs::path(file).filename().string();
+    }
+
+    // Runs the tool until its cache holds the face: a run right after a change to fontconfig's
+    // files leaves the cache alone, since it cannot tell which version fontconfig read.
+    void WarmCache() {
+        for (int run = 0; run < 50; ++run) {
+            Resolved();
+            if (ReadFile(CacheFile()).find("face\tProbe Face\t") != std::string::npos) return;
+        }
+        FAIL() << "the cache never held the face";
+    }
+
+    const fs::path GridFont = fs::path(QUILLMERE_TEST_DATA) / "QuillmereGrid.ttf";
+};
+
+TEST_F(FaceCacheTest, AnswersFromTheCacheWhileNothingChanged) {
+    WarmCache();
+    EXPECT_EQ(Resolved(), "DejaVuSans.ttf");
+    // A cached answer pointed elsewhere shows that the file, not fontconfig, answered.
+    std::string cache = ReadFile(CacheFile());
+    const size_t at = cache.find("/DejaVuSans.ttf\n");
+    ASSERT_NE(at, std::string::npos) << cache;
+    const size_t start = cache.rfind('\t', at) + 1;
+    cache.replace(start, at + std::string("/DejaVuSans.ttf").size() - start, GridFont.string());
+    std::ofstream(CacheFile(), std::ios::binary | std::ios::trunc) << cache;
+    EXPECT_EQ(Resolved(), "QuillmereGrid.ttf");
+}
+
+struct CacheChange {
+    const char* Name;
+    std::function<void(FaceCacheTest&, const fs::path& dir)> Before, After;
+    std::string Expected;
+};
+
+TEST_F(FaceCacheTest, AChangeNeverGivesAStaleFace) {
+    const auto noChange = [](FaceCacheTest&, const fs::path&) {};
+    const std::string probeToGrid =
+        "<?xml version=\"1.0\"?>\n<fontconfig><alias binding=\"strong\"><family>Probe Face"
+        "</family><prefer><family>Quillmere Grid</family></prefer></alias></fontconfig>\n";
+    const std::vector<CacheChange> changes = {
+        {"changed alias",
+         [&](FaceCacheTest&, const fs::path& dir) { fs::copy(GridFont, dir / "fonts"); },
+         [](FaceCacheTest& test, const fs::path&) { test.WriteConfig("Quillmere Grid"); },
+         "QuillmereGrid.ttf"},
+        {"added font",
+         [](FaceCacheTest& test, const fs::path&) {
+             test.WriteConfig("Quillmere Grid,DejaVu Sans");
+         },
+         [&](FaceCacheTest&, const fs::path& dir) { fs::copy(GridFont, dir / "fonts"); },
+         "QuillmereGrid.ttf"},
+        {"removed font",
+         [&](FaceCacheTest& test, const fs::path& dir) {
+             fs::copy(GridFont, dir / "fonts");
+             test.WriteConfig("Quillmere Grid,DejaVu Sans");
+         },
+         [](FaceCacheTest&, const fs::path& dir) {
+             fs::remove(dir / "fonts" / "QuillmereGrid.ttf");
+         },
+         "DejaVuSans.ttf"},
+        {"file added to an included folder",
+         [&](FaceCacheTest&, const fs::path& dir) { fs::copy(GridFont, dir / "fonts"); },
+         [&](FaceCacheTest&, const fs::path& dir) {
+             std::ofstream(dir / "conf.d" / "50-probe.conf") << probeToGrid;
+         },
+         "QuillmereGrid.ttf"},
+        {"included file that appears",
+         [&](FaceCacheTest&, const fs::path& dir) { fs::copy(GridFont, dir / "fonts"); },
+         [&](FaceCacheTest&, const fs::path& dir) {
+             std::ofstream(dir / "extra.conf") << probeToGrid;
+         },
+         "QuillmereGrid.ttf"},
+        {"no change", noChange, noChange, "DejaVuSans.ttf"},
+    };
+    for (const CacheChange& change : changes) {
+        SCOPED_TRACE(change.Name);
+        fs::remove_all(FDir / "fonts");
+        fs::remove_all(FDir / "conf.d");
+        fs::remove_all(FDir / "cache");
+        fs::remove(FDir / "extra.conf");
+        fs::create_directories(FDir / "fonts");
+        fs::create_directories(FDir / "conf.d");
+        WriteConfig("DejaVu Sans");
+        change.Before(*this, FDir);
+        WarmCache();
+        change.After(*this, FDir);
+        EXPECT_EQ(Resolved(), change.Expected);
+    }
+}
+
+TEST_F(FaceCacheTest, AHostileCacheFileIsReplacedWhole) {
+    WarmCache();
+    const std::string good = ReadFile(CacheFile());
+    const std::vector<std::string> hostile = {
+        "",
+        std::string(3 << 20, 'x'),
+        good.substr(0, good.size() / 2),
+        good.substr(0, good.find("face\t")) + "face\tProbe Face\t0\t1\t1\t9\t0\t1\t0\t" +
+            GridFont.string() + "\n",
+        good.substr(0, good.find("face\t")) + "face\tProbe Face\t-1\t1\t1\t1\t0\t1\t0\t" +
+            GridFont.string() + "\n",
+        good.substr(0, good.find("face\t")) + "face\tProbe Face\t0\t1\t1\t1\t0\t1\t0\t/dev/zero\n",
+        std::string("quillmere-faces 1\ncontext 0\n") + "face\tProbe Face\t0\t1\t1\t1\t0\t1\t0\t" +
+            GridFont.string() + "\n",
+    };
+    for (const std::string& bytes : hostile) {
+        SCOPED_TRACE(bytes.substr(0, 80));
+        std::ofstream(CacheFile(), std::ios::binary | std::ios::trunc) << bytes;
+        EXPECT_EQ(Resolved(), "DejaVuSans.ttf");
+        WarmCache();
+        EXPECT_EQ(Resolved(), "DejaVuSans.ttf");
+    }
+}
+
+TEST_F(FaceCacheTest, ACacheThatCannotBeWrittenIsNotUsed) {
+    setenv("XDG_CACHE_HOME", "/dev/null/cache", 1);
+    fs::copy(GridFont, FDir / "fonts");
+    for (int run = 0; run < 3; ++run) EXPECT_EQ(Resolved(), "DejaVuSans.ttf");
+    const RunResult result = Run({"--font", "Quillmere Grid", "--size", "10", "--dpi", "72",
+                                  "--blank", ".", "B"});
+    EXPECT_EQ(result.Status, 0);
+    EXPECT_EQ(result.Out, "  #..\n" + Times(9, "  ..."));
 }
 
 }  // namespace

@@ -1,0 +1,367 @@
+#include "FaceCache.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <charconv>
+#include <cstdio>
+#include <cstdlib>
+#include <set>
+#include <string_view>
+
+#include <fontconfig/fontconfig.h>
+
+namespace quillmere {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::string_view Magic = "quillmere-faces 1";
+// A cache file past this is not ours to read; a configuration file past it is not scanned.
+constexpr size_t MaxFileBytes = 1 << 20;
+constexpr size_t MaxStamps = 4096;
+constexpr size_t MaxFaces = 64;
+
+// The environment fontconfig reads while it loads its configuration and matches.
+constexpr const char* FontconfigEnvironment[] = {
+    "FONTCONFIG_FILE",
+    "FONTCONFIG_PATH",
+    "FONTCONFIG_SYSROOT",
+    "FC_LANG",
+    "LC_ALL",
+    "LC_CTYPE",
+    "LANG",
+    "HOME",
+    "XDG_CONFIG_HOME",
+    "XDG_DATA_HOME",
+    "XDG_CACHE_HOME",
+};
+
+uint64_t Fnv1a(std::string_view bytes, uint64_t hash = 0xcbf29ce484222325ull) {
+    for (unsigned char byte : bytes) hash = (hash ^ byte) * 0x100000001b3ull;
+    return hash;
+}
+
+std::string Hex(uint64_t value) {
+    char text[17];
+    std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(value));
+    return text;
+}
+
+std::string Environment(const char* name) {
+    const char* value = std::getenv(name);
+    return value != nullptr ? value : "";
+}
+
+// Whole bytes of a regular file up to `limit`; nothing when it is not one or is larger.
+std::optional<std::string> ReadBounded(const fs::path& path, size_t limit) {
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) return std::nullopt;
+    struct stat info {};
+    std::string bytes;
+    bool ok = fstat(fd, &info) == 0 && S_ISREG(info.st_mode) &&
+              static_cast<unsigned long long>(info.st_size) <= limit;
+    if (ok) {
+        // One byte more than the file holds tells whether it grew past what stat said.
+        bytes.resize(static_cast<size_t>(info.st_size) + 1);
+        size_t got = 0;
+        while (got < bytes.size()) {
+            const ssize_t n = read(fd, bytes.data() + got, bytes.size() - got);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) break;
+            got += static_cast<size_t>(n);
+        }
+        bytes.resize(got);
+        ok = got <= limit;
+    }
+    close(fd);
+    if (!ok) return std::nullopt;
+    return bytes;
+}
+
+bool Printable(std::string_view text) {
+    return std::none_of(text.begin(), text.end(),
+                        [](char c) { return c == '\t' || c == '\n' || c == '\r' || c == '\0'; });
+}
+
+std::vector<std::string_view> Split(std::string_view text, char separator) {
+    std::vector<std::string_view> parts;
+    size_t start = 0;
+    for (;;) {
+        const size_t end = text.find(separator, start);
+        parts.push_back(text.substr(start, end - start));
+        if (end == std::string_view::npos) return parts;
+        start = end + 1;
+    }
+}
+
+template <typename Number>
+bool ParseNumber(std::string_view text, Number& value) {
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    return !text.empty() && error == std::errc() && end == text.data() + text.size();
+}
+
+bool ParseFlag(std::string_view text, bool& value) {
+    if (text != "0" && text != "1") return false;
+    value = text == "1";
+    return true;
+}
+
+std::vector<std::string> Strings(FcStrList* list) {
+    std::vector<std::string> strings;
+    if (list == nullptr) return strings;
+    while (FcChar8* text = FcStrListNext(list)) strings.emplace_back(reinterpret_cast<char*>(text));
+    FcStrListDone(list);
+    return strings;
+}
+
+std::string ConfigHome() {
+    const std::string xdg = Environment("XDG_CONFIG_HOME");
+    if (!xdg.empty() && xdg.front() == '/') return xdg;
+    const std::string home = Environment("HOME");
+    return home.empty() ? std::string() : home + "/.config";
+}
+
+// The places a configuration file's <include> elements name, whether they exist or not: a file
+// that appears there later changes the configuration.
+void AddIncludedPaths(const std::string& configFile, std::set<std::string>& paths) {
+    const auto text = ReadBounded(configFile, MaxFileBytes);
+    if (!text) return;
+    const std::string home = Environment("HOME");
+    std::vector<std::string> searchPath;
+    for (std::string_view entry : Split(Environment("FONTCONFIG_PATH"), ':')) {
+        if (!entry.empty()) searchPath.emplace_back(entry);
+    }
+    searchPath.push_back("/etc/fonts");
+    searchPath.push_back(fs::path(configFile).parent_path().string());
+    size_t at = 0;
+    while ((at = text->find("<include", at)) != std::string::npos) {
+        const size_t open = text->find('>', at);
+        const size_t close = text->find("</include>", at);
+        if (open == std::string::npos || close == std::string::npos || close < open) break;
+        const std::string_view attributes(text->data() + at, open - at);
+        std::string name(text->data() + open + 1, close - open - 1);
+        name.erase(0, name.find_first_not_of(" \t\r\n"));
+        name.erase(name.find_last_not_of(" \t\r\n") + 1);
+        at = close;
+        if (name.empty()) continue;
+        if (attributes.find("xdg") != std::string_view::npos) {
+            if (const std::string base = ConfigHome(); !base.empty())
+                paths.insert(base + "/" + name);
+        } else if (name.front() == '~') {
+            if (!home.empty()) paths.insert(home + name.substr(1));
+        } else if (name.front() == '/') {
+            paths.insert(name);
+        } else {
+            for (const std::string& folder : searchPath) paths.insert(folder + "/" + name);
+        }
+    }
+}
+
+}  // namespace
+
+fs::path DefaultFaceCachePath() {
+    const std::string xdg = Environment("XDG_CACHE_HOME");
+    if (!xdg.empty() && xdg.front() == '/') return fs::path(xdg) / "quillmere" / "faces";
+    const std::string home = Environment("HOME");
+    if (!home.empty() && home.front() == '/') {
+        return fs::path(home) / ".cache" / "quillmere" / "faces";
+    }
+    return {};
+}
+
+FaceCache::FaceCache(fs::path file, const std::string& configuration) : FFile(std::move(file)) {
+    uint64_t hash = Fnv1a(configuration);
+    hash = Fnv1a(std::to_string(FcGetVersion()) + '\n', hash);
+    for (const char* name : FontconfigEnvironment) {
+        const char* value = std::getenv(name);
+        hash = Fnv1a(std::string(name) + (value != nullptr ? "=" + std::string(value) : "") + '\n',
+                     hash);
+    }
+    // fontconfig's rules may test the program's name.
+    std::error_code error;
+    hash = Fnv1a(fs::read_symlink("/proc/self/exe", error).string(), hash);
+    FContext = Hex(hash);
+}
+
+FaceCache::Stamp FaceCache::StampOf(const std::string& path) {
+    Stamp stamp;
+    stamp.Path = path;
+    struct stat info {};
+    if (stat(path.c_str(), &info) != 0) return stamp;
+    stamp.Present = true;
+    stamp.Device = info.st_dev;
+    stamp.Inode = info.st_ino;
+    stamp.Size = S_ISREG(info.st_mode) ? static_cast<unsigned long long>(info.st_size) : 0;
+    stamp.ModifiedNs = info.st_mtim.tv_sec * 1'000'000'000ll + info.st_mtim.tv_nsec;
+    stamp.ChangedNs = info.st_ctim.tv_sec * 1'000'000'000ll + info.st_ctim.tv_nsec;
+    stamp.Type = info.st_mode & S_IFMT;
+    return stamp;
+}
+
+// Everything whose change could change an answer, in fontconfig's present configuration.
+std::vector<FaceCache::Stamp> FaceCache::CurrentStamps() {
+    FcConfig* config = FcConfigGetCurrent();
+    std::set<std::string> paths;
+    for (const std::string& file : Strings(FcConfigGetConfigFiles(config))) {
+        paths.insert(file);
+        paths.insert(fs::path(file).parent_path().string());
+        AddIncludedPaths(file, paths);
+    }
+    for (FcStrList* list : {FcConfigGetConfigDirs(config), FcConfigGetFontDirs(config),
+                            FcConfigGetCacheDirs(config)}) {
+        for (const std::string& folder : Strings(list)) paths.insert(folder);
+    }
+    // The user's own files, which the system configuration includes where they exist.
+    if (const std::string base = ConfigHome(); !base.empty()) {
+        paths.insert(base + "/fontconfig");
+        paths.insert(base + "/fontconfig/fonts.conf");
+        paths.insert(base + "/fontconfig/conf.d");
+    }
+    if (const std::string file = Environment("FONTCONFIG_FILE"); !file.empty()) {
+        paths.insert(file);
+    }
+    std::vector<Stamp> stamps;
+    for (const std::string& path : paths) {
+        if (!path.empty()) stamps.push_back(StampOf(path));
+    }
+    return stamps;
+}
+
+bool FaceCache::Parse(const std::string& text) {
+    const std::vector<std::string_view> lines = Split(text, '\n');
+    if (lines.size() < 3 || lines[0] != Magic || lines[1] != "context " + FContext ||
+        !lines.back().empty()) {
+        return false;
+    }
+    for (size_t i = 2; i + 1 < lines.size(); ++i) {
+        const std::vector<std::string_view> fields = Split(lines[i], '\t');
+        if (fields.size() == 2 && fields[0] == "absent" && !fields[1].empty()) {
+            if (FStamps.size() >= MaxStamps) return false;
+            FStamps.push_back({std::string(fields[1])});
+            continue;
+        }
+        if (fields.size() == 8 && fields[0] == "stamp" && !fields[7].empty()) {
+            if (FStamps.size() >= MaxStamps) return false;
+            Stamp stamp{std::string(fields[7]), true};
+            if (!ParseNumber(fields[1], stamp.Device) || !ParseNumber(fields[2], stamp.Inode) ||
+                !ParseNumber(fields[3], stamp.Size) || !ParseNumber(fields[4], stamp.ModifiedNs) ||
+                !ParseNumber(fields[5], stamp.ChangedNs) || !ParseNumber(fields[6], stamp.Type)) {
+                return false;
+            }
+            FStamps.push_back(std::move(stamp));
+            continue;
+        }
+        if (fields.size() == 10 && fields[0] == "face" && !fields[9].empty() &&
+            fields[9].front() == '/') {
+            if (FFaces.size() >= MaxFaces) return false;
+            FontFile file;
+            FontRenderSettings& render = file.Render;
+            if (!ParseNumber(fields[2], file.Index) || file.Index < 0 ||
+                !ParseFlag(fields[3], render.Antialias) || !ParseFlag(fields[4], render.Hinting) ||
+                !ParseNumber(fields[5], render.HintStyle) || render.HintStyle < FC_HINT_NONE ||
+                render.HintStyle > FC_HINT_FULL || !ParseFlag(fields[6], render.Autohint) ||
+                !ParseFlag(fields[7], render.EmbeddedBitmap) ||
+                !ParseFlag(fields[8], render.Color)) {
+                return false;
+            }
+            file.Path = std::string(fields[9]);
+            if (!FFaces.emplace(std::string(fields[1]), std::move(file)).second) return false;
+            continue;
+        }
+        return false;
+    }
+    return !FStamps.empty();
+}
+
+void FaceCache::Load() {
+    if (FLoaded) return;
+    FLoaded = true;
+    if (FFile.empty()) return;
+    const auto text = ReadBounded(FFile, MaxFileBytes);
+    if (!text || !Parse(*text)) {
+        FStamps.clear();
+        FFaces.clear();
+        return;
+    }
+    FValid = std::all_of(FStamps.begin(), FStamps.end(),
+                         [](const Stamp& stamp) { return StampOf(stamp.Path) == stamp; });
+    if (!FValid) FFaces.clear();
+}
+
+std::optional<FontFile> FaceCache::Find(const std::string& faceName) {
+    Load();
+    if (!FValid) return std::nullopt;
+    const auto found = FFaces.find(faceName);
+    if (found == FFaces.end()) return std::nullopt;
+    struct stat info {};
+    if (stat(found->second.Path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) {
+        return std::nullopt;
+    }
+    return found->second;
+}
+
+void FaceCache::Store(const std::string& faceName, const FontFile& file,
+                      timespec fontconfigStarted) {
+    Load();
+    if (FFile.empty() || !Printable(faceName) || file.Path.empty() || file.Path.front() != '/' ||
+        !Printable(file.Path)) {
+        return;
+    }
+    std::vector<Stamp> stamps = CurrentStamps();
+    const long long started =
+        fontconfigStarted.tv_sec * 1'000'000'000ll + fontconfigStarted.tv_nsec;
+    for (const Stamp& stamp : stamps) {
+        if (!Printable(stamp.Path) || stamp.Path.front() != '/') return;
+        if (stamp.Present && (stamp.ChangedNs >= started || stamp.ModifiedNs >= started)) return;
+    }
+    if (!FValid || stamps != FStamps) FFaces.clear();
+    FStamps = std::move(stamps);
+    FValid = true;
+    if (FFaces.size() >= MaxFaces) FFaces.clear();
+    FFaces.insert_or_assign(faceName, file);
+
+    std::string text(Magic);
+    text += "\ncontext " + FContext + "\n";
+    for (const Stamp& stamp : FStamps) {
+        if (!stamp.Present) {
+            text += "absent\t" + stamp.Path + "\n";
+            continue;
+        }
+        text += "stamp\t" + std::to_string(stamp.Device) + "\t" + std::to_string(stamp.Inode) +
+                "\t" + std::to_string(stamp.Size) + "\t" + std::to_string(stamp.ModifiedNs) + "\t" +
+                std::to_string(stamp.ChangedNs) + "\t" + std::to_string(stamp.Type) + "\t" +
+                stamp.Path + "\n";
+    }
+    for (const auto& [name, face] : FFaces) {
+        const FontRenderSettings& render = face.Render;
+        text += "face\t" + name + "\t" + std::to_string(face.Index) + "\t" +
+                (render.Antialias ? "1" : "0") + "\t" + (render.Hinting ? "1" : "0") + "\t" +
+                std::to_string(render.HintStyle) + "\t" + (render.Autohint ? "1" : "0") + "\t" +
+                (render.EmbeddedBitmap ? "1" : "0") + "\t" + (render.Color ? "1" : "0") + "\t" +
+                face.Path + "\n";
+    }
+    if (text.size() > MaxFileBytes) return;
+
+    // Written beside the file and renamed over it; any failure leaves the old file as it was.
+    std::error_code error;
+    fs::create_directories(FFile.parent_path(), error);
+    std::string temporary = FFile.string() + ".XXXXXX";
+    const int fd = mkstemp(temporary.data());
+    if (fd < 0) return;
+    size_t written = 0;
+    while (written < text.size()) {
+        const ssize_t n = write(fd, text.data() + written, text.size() - written);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        written += static_cast<size_t>(n);
+    }
+    const bool ok = close(fd) == 0 && written == text.size();
+    if (!ok || rename(temporary.c_str(), FFile.c_str()) != 0) unlink(temporary.c_str());
+}
+
+}  // namespace quillmere
