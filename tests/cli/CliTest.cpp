@@ -266,6 +266,9 @@ class CliFailureTest : public CliTest, public ::testing::WithParamInterface<Fail
 
 TEST_P(CliFailureTest, KeepsTheOldOutputFileByteForByte) {
     const Failure& c = GetParam();
+#if defined(__SANITIZE_ADDRESS__)
+    if (c.AddressSpace != 0) GTEST_SKIP() << "the address sanitizer needs more address space";
+#endif
     const fs::path target = FDir / "keep.txt";
     const std::string old = "old picture\r\n\xE9\xA1\xB6\x00\xFF end"s;
     std::ofstream(target, std::ios::binary) << old;
