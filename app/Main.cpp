@@ -173,21 +173,27 @@ void TMainForm::ToolsMenuTxtOutClick() {
     const bool horizontal = FUi->ToolsMenuHorzBt->isChecked();
     const std::string input = text.toStdString();
     const quillmere::FillTexts fill{FOptions.SolidText, FOptions.BlankText};
-    // Refused before drawing, the editor keeping what it shows; so is a failure on the way.
-    const uint64_t bytes = FEngine.EstimateOutput(horizontal, input, font, fill).Bytes;
-    if (bytes > MaxShownBytes) {
-        throw std::runtime_error(
-            QStringLiteral("字符画太大：约 %1 字节，超过了上限 %2 字节。请减小字号、缩短填充文字或减少字数。")
-                .arg(bytes)
-                .arg(MaxShownBytes)
-                .toStdString());
-    }
-    const quillmere::TextLines lines = FEngine.ComposeText(horizontal, input, font, fill);
-    const std::string_view picture = lines.Text();
-    QString shown = QString::fromUtf8(picture.data(), static_cast<qsizetype>(picture.size()));
-    // Every line ends with a line break, the last included, so a copy pastes whole lines.
-    if (!lines.Empty()) shown += QLatin1Char('\n');
-    FUi->Memo->setPlainText(shown);
+    // A picture over the bound is refused before it is drawn. Failures are shown here rather
+    // than thrown back through Qt's signals; either way the editor keeps what it shows.
+    QString shown;
+    bool drawn = false;
+    quillmere::RunGuarded([&] {
+        const uint64_t bytes = FEngine.EstimateOutput(horizontal, input, font, fill).Bytes;
+        if (bytes > MaxShownBytes) {
+            throw std::runtime_error(QStringLiteral("字符画太大：约 %1 字节，超过了上限 %2 "
+                                                    "字节。请减小字号、缩短填充文字或减少字数。")
+                                         .arg(bytes)
+                                         .arg(MaxShownBytes)
+                                         .toStdString());
+        }
+        const quillmere::TextLines lines = FEngine.ComposeText(horizontal, input, font, fill);
+        const std::string_view picture = lines.Text();
+        shown = QString::fromUtf8(picture.data(), static_cast<qsizetype>(picture.size()));
+        // Every line ends with a line break, the last included, so a copy pastes whole lines.
+        if (!lines.Empty()) shown += QLatin1Char('\n');
+        drawn = true;
+    });
+    if (drawn) FUi->Memo->setPlainText(shown);
 }
 
 void TMainForm::ToolsMenuCopyTextClick() {
