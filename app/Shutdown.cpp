@@ -2,6 +2,8 @@
 
 #include <cerrno>
 #include <csignal>
+#include <exception>
+#include <iterator>
 
 #include <fcntl.h>
 #include <unistd.h>
