@@ -40,6 +40,10 @@ namespace {
 constexpr const char* Version = "1.00";
 constexpr const char* Edition = "正式版";
 
+// The most picture text the editor is given, in bytes of UTF-8: a larger picture is refused
+// before it is drawn (the editor holds it twice over, and lays it out).
+constexpr uint64_t MaxShownBytes = uint64_t{256} << 20;
+
 }  // namespace
 
 // The icons live in this library; a static library must register its resources itself.
@@ -171,14 +175,30 @@ void TMainForm::ToolsMenuTxtOutClick() {
     const QString text = FUi->Edit->text();
     if (text.isEmpty()) return;
     const quillmere::FontSpec font{FOptions.FontName, FOptions.FontHeight, logicalDpiY()};
-    const quillmere::TextLines lines =
-        FEngine.ComposeText(FUi->ToolsMenuHorzBt->isChecked(), text.toStdString(), font,
-                            {FOptions.SolidText, FOptions.BlankText});
-    const std::string_view picture = lines.Text();
-    QString shown = QString::fromUtf8(picture.data(), static_cast<qsizetype>(picture.size()));
-    // Every line ends with a line break, the last included, so a copy pastes whole lines.
-    if (!lines.Empty()) shown += QLatin1Char('\n');
-    FUi->Memo->setPlainText(shown);
+    const bool horizontal = FUi->ToolsMenuHorzBt->isChecked();
+    const std::string input = text.toStdString();
+    const quillmere::FillTexts fill{FOptions.SolidText, FOptions.BlankText};
+    // A picture over the bound is refused before it is drawn. Failures are shown here rather
+    // than thrown back through Qt's signals; either way the editor keeps what it shows.
+    QString shown;
+    bool drawn = false;
+    quillmere::RunGuarded([&] {
+        const uint64_t bytes = FEngine.EstimateOutput(horizontal, input, font, fill).Bytes;
+        if (bytes > MaxShownBytes) {
+            throw std::runtime_error(QStringLiteral("字符画太大：约 %1 字节，超过了上限 %2 "
+                                                    "字节。请减小字号、缩短填充文字或减少字数。")
+                                         .arg(bytes)
+                                         .arg(MaxShownBytes)
+                                         .toStdString());
+        }
+        const quillmere::TextLines lines = FEngine.ComposeText(horizontal, input, font, fill);
+        const std::string_view picture = lines.Text();
+        shown = QString::fromUtf8(picture.data(), static_cast<qsizetype>(picture.size()));
+        // Every line ends with a line break, the last included, so a copy pastes whole lines.
+        if (!lines.Empty()) shown += QLatin1Char('\n');
+        drawn = true;
+    });
+    if (drawn) FUi->Memo->setPlainText(shown);
 }
 
 void TMainForm::ToolsMenuCopyTextClick() {

@@ -1,6 +1,7 @@
 #include "QuillmereApplication.h"
 
 #include <exception>
+#include <new>
 
 #include <QFont>
 #include <QLibraryInfo>
@@ -27,9 +28,18 @@ QuillmereApplication::QuillmereApplication(int& argc, char** argv) : QApplicatio
     }
 }
 
+namespace {
+
+// Running out of memory has no message of its own worth showing.
+QString OutOfMemoryMessage() { return QStringLiteral("内存不足，操作没有完成。"); }
+
+}  // namespace
+
 bool QuillmereApplication::notify(QObject* receiver, QEvent* event) {
     try {
         return QApplication::notify(receiver, event);
+    } catch (const std::bad_alloc&) {
+        ReportError(OutOfMemoryMessage());
     } catch (const std::exception& error) {
         ReportError(QString::fromUtf8(error.what()));
     } catch (...) {
@@ -45,6 +55,8 @@ void ReportError(const QString& message) {
 void RunGuarded(const std::function<void()>& step) {
     try {
         step();
+    } catch (const std::bad_alloc&) {
+        ReportError(OutOfMemoryMessage());
     } catch (const std::exception& error) {
         ReportError(QString::fromUtf8(error.what()));
     } catch (...) {

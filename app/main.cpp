@@ -3,6 +3,7 @@
 #include "FontConfig.h"
 #include "Main.h"
 #include "QuillmereApplication.h"
+#include "Shutdown.h"
 
 int main(int argc, char** argv) {
     // The program's font aliases must be in place before Qt asks fontconfig for any font.
@@ -18,7 +19,5 @@ int main(int argc, char** argv) {
     QApplication::setWindowIcon(QIcon(QString::fromLatin1(AppIconPath)));
     TMainForm form;
     form.show();
-    const int status = QApplication::exec();
-    quillmere::RunGuarded([&form] { form.FormDestroy(); });
-    return status;
+    return quillmere::RunMainForm(form);
 }

@@ -4,18 +4,25 @@
 
 #include <cerrno>
 #include <charconv>
+#include <csignal>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <exception>
 #include <filesystem>
-#include <iostream>
+#include <new>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "FontConfig.h"
+#include "InputLines.h"
+#include "OutputFile.h"
 #include "PictureText.h"
 #include "SettingsFile.h"
+#include "Utf8.h"
 
 namespace {
 
@@ -36,6 +43,8 @@ constexpr const char* HelpText =
     "      --settings FILE take font, size, arrangement and fill texts from a Quillmere.ini;\n"
     "                      options given on the command line override it\n"
     "      --trim          drop the rows and columns without ink at the outer edges\n"
+    "      --max-output BYTES  refuse to draw more than BYTES bytes of picture text\n"
+    "                      (default 1073741824, one gibibyte)\n"
     "      --list-fonts    list the font families, one a line, and exit\n"
     "  -o FILE             write to FILE instead of standard output\n"
     "      --verbose       tell on standard error which font file the face resolved to\n"
@@ -50,8 +59,12 @@ enum LongOnly {
     OptListFonts,
     OptVerbose,
     OptVersion,
-    OptSettings
+    OptSettings,
+    OptMaxOutput
 };
+
+// The most picture text drawn unless --max-output says otherwise: one gibibyte.
+constexpr uint64_t DefaultMaxOutput = uint64_t{1} << 30;
 
 struct CliOptions {
     quillmere::FontSpec Font{"宋体", 18, 96};
@@ -62,6 +75,7 @@ struct CliOptions {
     bool ListFonts = false;
     bool Verbose = false;
     std::string OutPath;
+    uint64_t MaxOutput = DefaultMaxOutput;
     std::optional<std::string> Text;
 };
 
@@ -102,6 +116,29 @@ void ApplySettingsFile(CliOptions& options) {
     options.Fill = {stored.SolidText, stored.BlankText};
 }
 
+// Help and version go to standard output; a failure to write them is an error like any other.
+[[noreturn]] void PrintAndExit(const std::string& text) {
+    if (std::fputs(text.c_str(), stdout) == EOF || std::fflush(stdout) != 0 ||
+        std::ferror(stdout) != 0) {
+        std::fprintf(stderr, "%s: cannot write to standard output: %s\n", ProgramName,
+                     std::strerror(errno));
+        std::exit(1);
+    }
+    std::exit(0);
+}
+
+// A fill text goes to terminals as it is: control characters (escape sequences among them)
+// would drive the terminal instead of drawing, so only tab is let through.
+void RefuseControlCharacters(const char* which, const std::string& fill) {
+    for (char32_t c : quillmere::DecodeUtf8(fill)) {
+        if (c == U'\t' || !(c < 0x20 || (c >= 0x7F && c <= 0x9F))) continue;
+        char code[16];
+        std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(c));
+        UsageError(std::string("the ") + which + " fill text holds the control character " + code +
+                   "; tab is the only one allowed");
+    }
+}
+
 CliOptions ParseArguments(int argc, char** argv) {
     static const option longOptions[] = {
         {"font", required_argument, nullptr, 'f'},
@@ -116,6 +153,7 @@ CliOptions ParseArguments(int argc, char** argv) {
         {"help", no_argument, nullptr, 'h'},
         {"version", no_argument, nullptr, OptVersion},
         {"settings", required_argument, nullptr, OptSettings},
+        {"max-output", required_argument, nullptr, OptMaxOutput},
         {nullptr, 0, nullptr, 0},
     };
     const char* shortOptions = ":f:s:vo:h";
@@ -150,8 +188,12 @@ CliOptions ParseArguments(int argc, char** argv) {
             case OptListFonts: options.ListFonts = true; break;
             case 'o': options.OutPath = optarg; break;
             case OptVerbose: options.Verbose = true; break;
-            case 'h': std::fputs(HelpText, stdout); std::exit(0);
-            case OptVersion: std::printf("%s %s\n", ProgramName, QUILLMERE_VERSION); std::exit(0);
+            case OptMaxOutput:
+                options.MaxOutput = static_cast<uint64_t>(WholeArgument(
+                    "--max-output", "a whole number of bytes", optarg, 0, INT64_MAX));
+                break;
+            case 'h': PrintAndExit(HelpText);
+            case OptVersion: PrintAndExit(std::string(ProgramName) + " " + QUILLMERE_VERSION + "\n");
             case ':': UsageError(std::string("option '") + argv[optind - 1] + "' needs a value");
             default: UsageError(std::string("unknown option '") + argv[optind - 1] + "'");
         }
@@ -161,61 +203,32 @@ CliOptions ParseArguments(int argc, char** argv) {
         for (int i = optind + 1; i < argc; ++i) text.append(" ").append(argv[i]);
         options.Text = std::move(text);
     }
+    RefuseControlCharacters("solid", options.Fill.SolidText);
+    RefuseControlCharacters("blank", options.Fill.BlankText);
     return options;
 }
 
-// Where the picture text goes; any failure to write ends the program with a message.
-class Output final {
-public:
-    explicit Output(const std::string& path) : FPath(path.empty() ? "standard output" : path) {
-        FFile = path.empty() ? stdout : std::fopen(path.c_str(), "wb");
-        if (FFile == nullptr) Fail();
-    }
+// A picture text larger than the bound is refused before any of it is drawn.
+void CheckBound(uint64_t bytes, uint64_t bound) {
+    if (bytes <= bound) return;
+    const std::string size =
+        bytes == UINT64_MAX ? "more than " + std::to_string(bytes) : std::to_string(bytes);
+    throw std::runtime_error("the picture text would take up to " + size +
+                             " bytes, more than the bound of " + std::to_string(bound) +
+                             " bytes (see --max-output)");
+}
 
-    void Write(const quillmere::TextLines& lines) {
-        if (lines.Empty()) return;
-        const std::string_view text = lines.Text();
-        if (std::fwrite(text.data(), 1, text.size(), FFile) != text.size() ||
-            std::fputc('\n', FFile) == EOF) {
-            Fail();
-        }
-    }
-
-    void Write(const std::vector<std::string>& lines) {
-        for (const std::string& line : lines) {
-            if (std::fwrite(line.data(), 1, line.size(), FFile) != line.size() ||
-                std::fputc('\n', FFile) == EOF) {
-                Fail();
-            }
-        }
-    }
-
-    void Close() {
-        const bool failed = std::ferror(FFile) != 0;
-        if (std::fclose(FFile) != 0 || failed) Fail();
-    }
-
-private:
-    [[noreturn]] void Fail() const {
-        std::fprintf(stderr, "%s: cannot write to %s: %s\n", ProgramName, FPath.c_str(),
-                     std::strerror(errno));
-        std::exit(1);
-    }
-
-    std::string FPath;
-    std::FILE* FFile = nullptr;
-};
-
-}  // namespace
-
-int main(int argc, char** argv) {
+int Run(int argc, char** argv) {
     quillmere::UseFaceCacheFile();
     const CliOptions options = ParseArguments(argc, argv);
 
     if (options.ListFonts) {
-        Output output(options.OutPath);
-        output.Write(quillmere::ListFontFamilies());
-        output.Close();
+        quillmere::OutputFile output(options.OutPath);
+        for (const std::string& family : quillmere::ListFontFamilies()) {
+            output.Write(family);
+            output.Write("\n");
+        }
+        output.Commit();
         return 0;
     }
 
@@ -226,20 +239,47 @@ int main(int argc, char** argv) {
                      options.Font.Name.c_str(), file.empty() ? "no font file" : file.c_str());
     }
 
-    Output output(options.OutPath);
+    quillmere::OutputFile output(options.OutPath);
+    uint64_t total = 0;
+    // Each text is measured before it is drawn, then written out slice by slice as it is made.
     auto render = [&](std::string_view text) {
-        output.Write(engine.ComposeText(options.Horizontal, text, options.Font, options.Fill,
-                                        options.Trim));
+        const uint64_t bytes =
+            engine.EstimateOutput(options.Horizontal, text, options.Font, options.Fill).Bytes;
+        total = bytes > UINT64_MAX - total ? UINT64_MAX : total + bytes;
+        CheckBound(total, options.MaxOutput);
+        engine.WriteText(options.Horizontal, text, options.Font, options.Fill, options.Trim,
+                         [&output](std::string_view slice) {
+                             output.Write(slice);
+                             return true;
+                         });
+        output.Flush();
     };
     if (options.Text) {
         render(*options.Text);
     } else {
+        quillmere::InputLines input;
         std::string line;
-        while (std::getline(std::cin, line)) {
-            if (!line.empty() && line.back() == '\r') line.pop_back();
-            render(line);
-        }
+        while (input.Next(line)) render(line);
     }
-    output.Close();
+    output.Commit();
     return 0;
+}
+
+}  // namespace
+
+// Every failure, running out of memory included, ends with one line on standard error and
+// status 1; a reader that went away ends the tool quietly, as SIGPIPE would.
+int main(int argc, char** argv) {
+    try {
+        return Run(argc, argv);
+    } catch (const quillmere::BrokenPipe&) {
+        return 128 + SIGPIPE;
+    } catch (const std::bad_alloc&) {
+        std::fprintf(stderr, "%s: out of memory\n", ProgramName);
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "%s: %s\n", ProgramName, error.what());
+    } catch (...) {
+        std::fprintf(stderr, "%s: unexpected failure\n", ProgramName);
+    }
+    return 1;
 }

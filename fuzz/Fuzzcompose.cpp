@@ -1,5 +1,7 @@
 // Any UTF-8 text, sizes from -10 to 200 points and fill texts of up to 8 bytes: every line of
-// ComposeText is what the composition rules make of the characters' own glyph blocks.
+// ComposeText is what the composition rules make of the characters' own glyph blocks; the same
+// text written in slices, trimmed or not, is ComposeText's, and the size estimated before
+// drawing is never below it.
 //
 // Input: byte 0 the size, byte 1 the face and the arrangement, bytes 2 and 3 the lengths of the
 // two fill texts, then the fill texts, then the text.
@@ -77,5 +79,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
     }
     if (lines != Expected(horizontal, blocks)) std::abort();
+
+    const uint64_t estimate = engine.EstimateOutput(horizontal, text, font, fill).Bytes;
+    for (bool trim : {false, true}) {
+        const quillmere::TextLines composed =
+            engine.ComposeText(horizontal, text, font, fill, trim);
+        const std::string whole =
+            composed.Empty() ? std::string() : std::string(composed.Text()) + "\n";
+        std::string written;
+        engine.WriteText(horizontal, text, font, fill, trim, [&](std::string_view slice) {
+            written.append(slice);
+            return true;
+        });
+        if (written != whole || whole.size() > estimate) std::abort();
+    }
     return 0;
 }

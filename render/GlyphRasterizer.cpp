@@ -168,12 +168,12 @@ GlyphRasterizer::Face* GlyphRasterizer::FallbackFaceFor(char32_t character,
     return found;
 }
 
-GlyphMask GlyphRasterizer::Rasterize(char32_t character, const std::string& faceName,
-                                     int64_t emPixels) {
-    if (emPixels <= 0 || emPixels > MaxEmPixels) return {};
+GlyphRasterizer::Face* GlyphRasterizer::LoadCell(char32_t character, const std::string& faceName,
+                                                 int64_t emPixels, CellSize& cell) {
+    if (emPixels <= 0 || emPixels > MaxEmPixels) return nullptr;
     const int em = static_cast<int>(emPixels);
     Face* primary = PrimaryFace(faceName);
-    if (primary == nullptr || !SetSize(*primary, em)) return {};
+    if (primary == nullptr || !SetSize(*primary, em)) return nullptr;
 
     Face* drawn = primary;
     FT_UInt glyphIndex = FT_Get_Char_Index(primary->Handle, character);
@@ -185,12 +185,32 @@ GlyphMask GlyphRasterizer::Rasterize(char32_t character, const std::string& face
     }
     // Where no face has the character, glyph 0 draws the face's own missing-glyph box.
     FT_Face handle = drawn->Handle;
-    if (FT_Load_Glyph(handle, glyphIndex, FreeTypeLoadFlags(drawn->Render)) != 0) return {};
-    FT_GlyphSlot slot = handle->glyph;
+    if (FT_Load_Glyph(handle, glyphIndex, FreeTypeLoadFlags(drawn->Render)) != 0) return nullptr;
 
-    const int64_t width = std::max<int64_t>(0, (slot->advance.x + 32) >> 6);
+    const int64_t width = std::max<int64_t>(0, (handle->glyph->advance.x + 32) >> 6);
     const int64_t height = static_cast<int64_t>(primary->Ascent) + primary->Descent;
-    if (height <= 0 || width * height > MaxBlockPixels) return {};
+    if (height <= 0 || width * height > MaxBlockPixels) return nullptr;
+    cell = {static_cast<int>(width), static_cast<int>(height)};
+    return drawn;
+}
+
+CellSize GlyphRasterizer::Measure(char32_t character, const std::string& faceName,
+                                  int64_t emPixels) {
+    CellSize cell;
+    if (LoadCell(character, faceName, emPixels, cell) == nullptr) return {};
+    return cell;
+}
+
+GlyphMask GlyphRasterizer::Rasterize(char32_t character, const std::string& faceName,
+                                     int64_t emPixels) {
+    CellSize cell;
+    Face* drawn = LoadCell(character, faceName, emPixels, cell);
+    if (drawn == nullptr) return {};
+    // The glyph sits on the primary face's baseline, whichever face draws it.
+    const int ascent = PrimaryFace(faceName)->Ascent;
+    FT_GlyphSlot slot = drawn->Handle->glyph;
+    const int64_t width = cell.Width;
+    const int64_t height = cell.Height;
 
     if (slot->format != FT_GLYPH_FORMAT_BITMAP) {
         const FT_Render_Mode mode =
@@ -216,7 +236,7 @@ GlyphMask GlyphRasterizer::Rasterize(char32_t character, const std::string& face
         bitmap = &converted;
     }
     // The part of the bitmap that falls inside the cell; the rest is cut off.
-    const int top = primary->Ascent - slot->bitmap_top;
+    const int top = ascent - slot->bitmap_top;
     const int left = slot->bitmap_left;
     const int firstRow = std::max(0, -top);
     const int endRow = std::min(static_cast<int>(bitmap->rows), mask.Height - top);

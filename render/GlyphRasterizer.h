@@ -22,6 +22,12 @@ struct GlyphMask {
     bool IsInk(int x, int y) const { return Ink[static_cast<size_t>(y) * Width + x] != 0; }
 };
 
+// The size of a character's cell in pixels.
+struct CellSize {
+    int Width = 0;
+    int Height = 0;
+};
+
 // Blocks larger than this are not drawn: the caller gets an empty block instead.
 inline constexpr int64_t MaxBlockPixels = 16'000'000;
 
@@ -45,6 +51,10 @@ public:
     // drawn: no font at all, a size out of bounds, or the rasteriser failing.
     GlyphMask Rasterize(char32_t character, const std::string& faceName, int64_t emPixels);
 
+    // The size of the cell Rasterize gives for the same arguments, found without drawing: {0, 0}
+    // where Rasterize gives an empty mask before it draws (no font, a size out of bounds).
+    CellSize Measure(char32_t character, const std::string& faceName, int64_t emPixels);
+
     // The font file a face name resolves to (empty when fontconfig has none).
     std::string FontFileFor(const std::string& faceName);
 
@@ -55,6 +65,10 @@ private:
     Face* OpenFace(const std::string& path, int index, const FontRenderSettings& render);
     Face* FallbackFaceFor(char32_t character, const std::string& faceName, int em);
     static bool SetSize(Face& face, int em);
+    // Loads the character's glyph into the face that draws it, which it returns with the
+    // cell's size; nullptr where no cell can be drawn.
+    Face* LoadCell(char32_t character, const std::string& faceName, int64_t emPixels,
+                   CellSize& cell);
 
     void* FLibrary = nullptr;  // FT_Library, kept out of this header
     std::map<std::pair<std::string, int>, std::unique_ptr<Face>> FFaces;

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstring>
 #include <deque>
+#include <exception>
 #include <map>
 #include <thread>
 #include <unordered_map>
@@ -322,9 +323,24 @@ std::vector<GlyphMask> PictureTextEngine::DrawAll(const std::vector<char32_t>& c
         return masks;
     }
     if (!FHelperRasterizer) FHelperRasterizer = std::make_unique<GlyphRasterizer>();
-    std::thread helper(draw, std::ref(*FHelperRasterizer), half, characters.size());
-    draw(FRasterizer, 0, half);
+    // A failure on either thread (memory running out) reaches the caller once both have
+    // stopped: an exception must never leave a thread's function or a joinable thread behind.
+    std::exception_ptr helperFailure;
+    std::thread helper([&] {
+        try {
+            draw(*FHelperRasterizer, half, characters.size());
+        } catch (...) {
+            helperFailure = std::current_exception();
+        }
+    });
+    try {
+        draw(FRasterizer, 0, half);
+    } catch (...) {
+        helper.join();
+        throw;
+    }
     helper.join();
+    if (helperFailure) std::rethrow_exception(helperFailure);
     return masks;
 }
 

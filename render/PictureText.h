@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -26,6 +27,15 @@ struct FillTexts {
     std::string BlankText;
 };
 
+// The size of picture text, known before any glyph is drawn.
+struct OutputSize {
+    uint64_t Bytes = 0;  // with a line break after every line; UINT64_MAX where it would be more
+    uint64_t Lines = 0;
+};
+
+// Takes picture text a slice at a time, in order; false stops the writing.
+using TextSink = std::function<bool(std::string_view)>;
+
 // Turns characters into glyph blocks and text into picture text. The drawn cells are kept
 // between calls, so repeated characters and repeated outputs cost no drawing; the same
 // character with the same font always gives the same block. One engine serves one thread.
@@ -46,6 +56,23 @@ public:
     TextLines ComposeText(bool horizontal, std::string_view text, const FontSpec& font,
                           const FillTexts& fill, bool trim = false);
 
+    // At least the size of ComposeText's result for the same arguments, each line followed by a
+    // line break as it is written out and shown, found from the sizes of the characters' cells
+    // and the fill texts' lengths without drawing: the rows, the blocks, the separators and the
+    // line breaks, side by side or stacked. Every pixel counts as the longer fill text, so the
+    // size is exact when both have the same length. Trimming only takes rows and columns away:
+    // the size bounds the trimmed result too. Only a glyph that fails to draw gives less.
+    OutputSize EstimateOutput(bool horizontal, std::string_view text, const FontSpec& font,
+                              const FillTexts& fill);
+
+    // ComposeText's result, each line followed by "\n", handed to `sink` in slices of about a
+    // mebibyte as it is made: rows of blocks, and parts of a row where one row is longer. Beside
+    // the glyph cache it holds the text's characters, a slice and a bounded copy of the
+    // text's distinct cells, however large the result. With trim, a first pass over the
+    // characters finds the ink's bounds. False when the sink asked to stop.
+    bool WriteText(bool horizontal, std::string_view text, const FontSpec& font,
+                   const FillTexts& fill, bool trim, const TextSink& sink);
+
     // The font file a face name resolves to, for diagnostics.
     std::string FontFileFor(const std::string& faceName);
 
@@ -55,6 +82,7 @@ private:
     const GlyphMask& StoreMask(char32_t character, const FontSpec& font, GlyphMask mask);
     // Draws characters that are not cached, on two threads where there are many.
     std::vector<GlyphMask> DrawAll(const std::vector<char32_t>& characters, const FontSpec& font);
+    CellSize CellSizeOf(char32_t character, const FontSpec& font);
 
     struct Cache;
     GlyphRasterizer FRasterizer;

@@ -98,29 +98,67 @@ FileContents ReadFileBytes(const fs::path& path) {
     return {FileState::Read, std::move(bytes)};
 }
 
-bool ReplaceFileBytes(const fs::path& path, std::string_view bytes) {
-    const fs::path target = FollowLink(path);
-    std::optional<mode_t> oldMode;
+FileReplacement::FileReplacement(const fs::path& path) : FTarget(FollowLink(path)) {
     struct stat status {};
-    if (stat(target.c_str(), &status) == 0) {
-        if (!S_ISREG(status.st_mode)) return false;
+    std::optional<struct stat> old;
+    if (stat(FTarget.c_str(), &status) == 0) {
+        if (!S_ISREG(status.st_mode)) {
+            Fail(S_ISDIR(status.st_mode) ? EISDIR : EINVAL);
+            return;
+        }
         // The profile functions refuse a read-only file; so do we, though the folder would let
         // us replace it.
-        if (access(target.c_str(), W_OK) != 0) return false;
-        oldMode = status.st_mode & 07777;
+        if (access(FTarget.c_str(), W_OK) != 0) {
+            Fail(errno);
+            return;
+        }
+        old = status;
     }
+    FDescriptor = CreateSiblingFile(FTarget, FTemporary);
+    if (FDescriptor < 0) {
+        Fail(errno != 0 ? errno : EEXIST);
+        return;
+    }
+    if (!old) return;
+    // Owner and group first: a change of owner clears the set-user-ID and set-group-ID bits,
+    // which the mode then puts back. Only a privileged process may give a file away, and only a
+    // member of the group may set it: where neither is allowed, the new file stays ours.
+    if (fchown(FDescriptor, old->st_uid, old->st_gid) != 0) {
+        (void)fchown(FDescriptor, static_cast<uid_t>(-1), old->st_gid);
+    }
+    if (fchmod(FDescriptor, old->st_mode & 07777) != 0) Fail(errno);
+}
 
-    fs::path temporary;
-    FileDescriptor descriptor(CreateSiblingFile(target, temporary));
-    if (descriptor.Get() < 0) return false;
-    const bool written = (!oldMode || fchmod(descriptor.Get(), *oldMode) == 0) &&
-                         WriteAll(descriptor.Get(), bytes) && fsync(descriptor.Get()) == 0;
-    if (!descriptor.Close() || !written || rename(temporary.c_str(), target.c_str()) != 0) {
-        unlink(temporary.c_str());
-        return false;
-    }
-    SyncFolder(target);
+FileReplacement::~FileReplacement() {
+    if (FDescriptor >= 0) close(FDescriptor);
+    if (!FCommitted && !FTemporary.empty()) unlink(FTemporary.c_str());
+}
+
+bool FileReplacement::Fail(int error) {
+    if (FError == 0) FError = error != 0 ? error : EIO;
+    return false;
+}
+
+bool FileReplacement::Write(std::string_view bytes) {
+    if (!Ok()) return false;
+    return WriteAll(FDescriptor, bytes) || Fail(errno);
+}
+
+bool FileReplacement::Commit() {
+    if (!Ok()) return false;
+    if (fsync(FDescriptor) != 0) return Fail(errno);
+    const int descriptor = FDescriptor;
+    FDescriptor = -1;
+    if (close(descriptor) != 0) return Fail(errno);
+    if (rename(FTemporary.c_str(), FTarget.c_str()) != 0) return Fail(errno);
+    FCommitted = true;
+    SyncFolder(FTarget);
     return true;
+}
+
+bool ReplaceFileBytes(const fs::path& path, std::string_view bytes) {
+    FileReplacement replacement(path);
+    return replacement.Write(bytes) && replacement.Commit();
 }
 
 }  // namespace quillmere

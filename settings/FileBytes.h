@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -18,11 +19,41 @@ struct FileContents {
 // folder, a device or pipe (never waited on).
 FileContents ReadFileBytes(const std::filesystem::path& path);
 
-// Makes `bytes` the file's contents without ever leaving a half-written file: they go to a new
-// file in the same folder, which is synced and then renamed over the path. A symbolic link at
-// the path is followed, and an existing file keeps its permission bits. False, with the old
-// file as it was, when the file is read-only or not a plain file, the folder cannot take the new
-// file, or any write fails (a full disk).
+// A file's new contents, written piece by piece and put in place whole or not at all: the bytes
+// go to a new file in the same folder, which Commit syncs and renames over the path. A symbolic
+// link at the path is followed; an existing file keeps its permission bits and, where this
+// process may set them, its owner and group. Until Commit succeeds the old file stays exactly as
+// it was; the new file is removed when the object goes without a successful Commit.
+//
+// The path is refused when something other than a plain file is there, when the file is
+// read-only, or when the folder cannot take the new file. After any failure Error() holds the
+// system's errno of it, and the other calls do nothing and report failure.
+class FileReplacement final {
+public:
+    explicit FileReplacement(const std::filesystem::path& path);
+    ~FileReplacement();
+    FileReplacement(const FileReplacement&) = delete;
+    FileReplacement& operator=(const FileReplacement&) = delete;
+
+    bool Ok() const { return FError == 0; }
+    int Error() const { return FError; }
+
+    bool Write(std::string_view bytes);
+    bool Commit();
+
+private:
+    bool Fail(int error);
+
+    std::filesystem::path FTarget;
+    std::filesystem::path FTemporary;
+    int FDescriptor = -1;
+    int FError = 0;
+    bool FCommitted = false;
+};
+
+// Makes `bytes` the file's contents through a FileReplacement. False, with the old file as it
+// was, when the file is read-only or not a plain file, the folder cannot take the new file, or
+// any write fails (a full disk).
 bool ReplaceFileBytes(const std::filesystem::path& path, std::string_view bytes);
 
 }  // namespace quillmere

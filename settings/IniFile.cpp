@@ -165,25 +165,31 @@ std::string KeepEnds(std::string line) {
 
 }  // namespace
 
-IniFile::IniFile(std::string_view bytes) {
-    size_t start = 0;
-    for (size_t at = 0; at < bytes.size(); ++at) {
-        const char c = bytes[at];
-        if (c != '\r' && c != '\n') continue;
-        FLines.emplace_back(bytes.substr(start, at - start));
-        if (c == '\r' && at + 1 < bytes.size() && bytes[at + 1] == '\n') ++at;
-        start = at + 1;
+// The line that starts at `at`: CR LF, LF and CR alone each end a line. At the end of the bytes
+// the span is empty and starts there.
+IniFile::LineSpan IniFile::NextLine(std::string_view bytes, size_t at) {
+    size_t end = at;
+    while (end < bytes.size() && bytes[end] != '\n' && bytes[end] != '\r') ++end;
+    size_t next = end;
+    if (next < bytes.size()) {
+        next += bytes[next] == '\r' && next + 1 < bytes.size() && bytes[next + 1] == '\n' ? 2 : 1;
     }
-    if (start < bytes.size()) FLines.emplace_back(bytes.substr(start));
+    return {at, end, next};
 }
+
+IniFile::IniFile(std::string_view bytes) : FBytes(bytes) {}
 
 std::string IniFile::Bytes() const {
     size_t size = 0;
-    for (const std::string& line : FLines) size += line.size() + 2;
+    for (LineSpan line = NextLine(FBytes, 0); line.Start < FBytes.size();
+         line = NextLine(FBytes, line.Next)) {
+        size += line.End - line.Start + 2;
+    }
     std::string bytes;
     bytes.reserve(size);
-    for (const std::string& line : FLines) {
-        bytes += line;
+    for (LineSpan line = NextLine(FBytes, 0); line.Start < FBytes.size();
+         line = NextLine(FBytes, line.Next)) {
+        bytes.append(FBytes, line.Start, line.End - line.Start);
         bytes += "\r\n";
     }
     return bytes;
@@ -193,20 +199,29 @@ IniFile::KeyPlace IniFile::FindKey(std::string_view sectionBytes, std::string_vi
     KeyPlace place;
     bool inSection = false;
     bool inFirstPart = false;
-    for (size_t at = 0; at < FLines.size(); ++at) {
-        const ParsedLine line = ParseLine(FLines[at]);
+    const std::string_view bytes = FBytes;
+    for (size_t at = 0; at < bytes.size();) {
+        // Empty lines hold nothing: a run of line breaks is passed over at once.
+        if (bytes[at] == '\n' || bytes[at] == '\r') {
+            ++at;
+            continue;
+        }
+        const LineSpan span = NextLine(bytes, at);
+        at = span.Next;
+        const std::string_view text = bytes.substr(span.Start, span.End - span.Start);
+        const ParsedLine line = ParseLine(text);
         if (line.Type == ParsedLine::Kind::Section) {
             inSection = SameName(line.Name, sectionBytes);
             inFirstPart = inSection && !place.SectionLine;
             if (inFirstPart) {
-                place.SectionLine = at;
-                place.LastLineOfSection = at;
+                place.SectionLine = span;
+                place.LastLineOfSection = span;
             }
             continue;
         }
-        if (inFirstPart && !IsBlankLine(FLines[at])) place.LastLineOfSection = at;
+        if (inFirstPart && !IsBlankLine(text)) place.LastLineOfSection = span;
         if (inSection && line.Type == ParsedLine::Kind::Key && SameName(line.Name, keyBytes)) {
-            place.KeyLine = at;
+            place.KeyLine = span;
             return place;
         }
     }
@@ -217,7 +232,9 @@ std::optional<std::string> IniFile::ReadValueBytes(std::string_view section,
                                                    std::string_view key) const {
     const KeyPlace place = FindKey(Utf8ToCodePage(section), Utf8ToCodePage(key));
     if (!place.KeyLine) return std::nullopt;
-    std::string_view value = ParseLine(FLines[*place.KeyLine]).Value;
+    const LineSpan span = *place.KeyLine;
+    std::string_view value =
+        ParseLine(std::string_view(FBytes).substr(span.Start, span.End - span.Start)).Value;
     value = value.substr(0, value.find('\0'));
     return std::string(LimitBytes(RemoveQuotes(TrimBlanks(value)), MaxValueBytes));
 }
@@ -245,14 +262,20 @@ void IniFile::WriteValueBytes(std::string_view section, std::string_view key,
     const std::string keyBytes = Utf8ToCodePage(key);
     const KeyPlace place = FindKey(sectionBytes, keyBytes);
     if (place.KeyLine) {
-        std::string& line = FLines[*place.KeyLine];
-        line = std::string(ParseLine(line).Name) + "=" + std::string(bytes);
+        const LineSpan span = *place.KeyLine;
+        const std::string_view line =
+            std::string_view(FBytes).substr(span.Start, span.End - span.Start);
+        FBytes.replace(span.Start, span.End - span.Start,
+                       std::string(ParseLine(line).Name) + "=" + std::string(bytes));
     } else if (place.SectionLine) {
-        const auto after = FLines.begin() + static_cast<std::ptrdiff_t>(place.LastLineOfSection);
-        FLines.insert(after + 1, keyBytes + "=" + std::string(bytes));
+        // A new line after the section's last line; that line may be the file's last, unended.
+        const LineSpan last = place.LastLineOfSection;
+        const std::string added = keyBytes + "=" + std::string(bytes);
+        FBytes.insert(last.Next, last.Next == last.End ? "\n" + added : added + "\n");
     } else {
-        FLines.push_back("[" + sectionBytes + "]");
-        FLines.push_back(keyBytes + "=" + std::string(bytes));
+        // A new section follows the last line directly, with no blank line before it.
+        if (!FBytes.empty() && FBytes.back() != '\n' && FBytes.back() != '\r') FBytes += '\n';
+        FBytes += "[" + sectionBytes + "]\n" + keyBytes + "=" + std::string(bytes) + "\n";
     }
 }
 

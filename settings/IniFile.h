@@ -5,7 +5,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <vector>
 
 namespace quillmere {
 
@@ -70,16 +69,25 @@ public:
     void WriteBool(std::string_view section, std::string_view key, bool value);
 
 private:
+    // Where lines are: byte offsets into FBytes.
+    struct LineSpan {
+        size_t Start = 0;
+        size_t End = 0;   // where the line's text ends
+        size_t Next = 0;  // where the next line starts, after the line break if there is one
+    };
     struct KeyPlace {
-        std::optional<size_t> KeyLine;
-        std::optional<size_t> SectionLine;
-        size_t LastLineOfSection = 0;
+        std::optional<LineSpan> KeyLine;
+        std::optional<LineSpan> SectionLine;
+        LineSpan LastLineOfSection;
     };
 
+    static LineSpan NextLine(std::string_view bytes, size_t at);
     KeyPlace FindKey(std::string_view sectionBytes, std::string_view keyBytes) const;
     void WriteValueBytes(std::string_view section, std::string_view key, std::string_view bytes);
 
-    std::vector<std::string> FLines;
+    // The file's bytes with their line breaks as they came: one buffer, however many lines it
+    // holds, so a file of empty lines costs no more than its size.
+    std::string FBytes;
 };
 
 }  // namespace quillmere

@@ -311,5 +311,39 @@ TEST_F(MainFormTest, ASettingsFileThatCannotBeWrittenIsReportedAtExit) {
                   QString::fromStdString((FDir / "file" / "dir" / "Quillmere.ini").string()));
 }
 
+// The critical message box the next step shows, its text; empty when none came.
+QString CriticalBoxText(const std::function<void()>& step) {
+    QString shown;
+    QTimer::singleShot(0, [&shown] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        ASSERT_NE(box, nullptr);
+        EXPECT_EQ(box->icon(), QMessageBox::Critical);
+        shown = box->text();
+        box->accept();
+    });
+    step();
+    return shown;
+}
+
+TEST_F(MainFormTest, APictureOverTheBoundIsRefusedBeforeDrawingAndTheEditorKept) {
+    // At 200 points an "A" of the test font is 160 × 267 pixels; with fill texts of 1,000
+    // bytes, eight of them come to 342 MB, over the window's bound.
+    const std::string fill = std::string(1000, '#');
+    Open("FontNameCbb=Quillmere Grid\r\nFontHeightSe=200\r\nSolidEd=a" + fill + "b\r\nBlankEd=a" +
+         fill + "b\r\n");
+    Memo()->setPlainText("the old picture\n");
+    Edit()->setText("AAAAAAAA");
+    const QString shown = CriticalBoxText([this] { QTest::keyClick(Edit(), Qt::Key_Return); });
+    EXPECT_TRUE(shown.startsWith("字符画太大")) << shown.toStdString();
+    EXPECT_TRUE(shown.contains("268435456")) << shown.toStdString();
+    EXPECT_EQ(Memo()->toPlainText(), "the old picture\n");
+}
+
+TEST_F(MainFormTest, RunningOutOfMemoryIsReportedInChinese) {
+    const QString shown =
+        CriticalBoxText([] { quillmere::RunGuarded([] { throw std::bad_alloc(); }); });
+    EXPECT_EQ(shown, "内存不足，操作没有完成。");
+}
+
 }  // namespace
 }  // namespace quillmere_test

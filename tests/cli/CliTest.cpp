@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -17,6 +18,7 @@
 namespace {
 
 namespace fs = std::filesystem;
+using namespace std::string_literals;
 
 struct RunResult {
     int Status = -1;
@@ -47,14 +49,33 @@ protected:
 
     // Runs the tool with the arguments and the given standard input.
     RunResult Run(std::vector<std::string> args, const std::string& input = "") {
-        const fs::path in = FDir / "stdin", out = FDir / "stdout", err = FDir / "stderr";
-        std::ofstream(in, std::ios::binary) << input;
+        return RunWith(std::move(args), {.Input = input, .InputPath = {}, .AddressSpace = 0});
+    }
+
+    // How the tool's process is set up beyond its arguments.
+    struct Setup {
+        std::string Input;
+        fs::path InputPath;       // read instead of Input when set
+        rlim_t AddressSpace = 0;  // a limit on the process's memory when not 0
+    };
+
+    RunResult RunWith(std::vector<std::string> args, const Setup& setup) {
+        const fs::path out = FDir / "stdout", err = FDir / "stderr";
+        fs::path in = setup.InputPath;
+        if (in.empty()) {
+            in = FDir / "stdin";
+            std::ofstream(in, std::ios::binary) << setup.Input;
+        }
         const pid_t child = fork();
         if (child == 0) {
             const int inFd = open(in.c_str(), O_RDONLY);
             const int outFd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
             const int errFd = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
             dup2(inFd, 0), dup2(outFd, 1), dup2(errFd, 2);
+            if (setup.AddressSpace != 0) {
+                const rlimit limit{setup.AddressSpace, setup.AddressSpace};
+                setrlimit(RLIMIT_AS, &limit);
+            }
             std::vector<char*> argv{const_cast<char*>(QUILLMERE_CLI)};
             for (std::string& arg : args) argv.push_back(arg.data());
             argv.push_back(nullptr);
@@ -66,6 +87,19 @@ protected:
         wait4(child, &status, 0, &usage);
         return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadFile(out), ReadFile(err),
                 usage.ru_maxrss};
+    }
+
+    // The names in the test's folder but the tool's standard streams and its cache folder.
+    std::vector<std::string> FolderNames() const {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(FDir)) {
+            const std::string name = entry.path().filename().string();
+            if (name != "stdin" && name != "stdout" && name != "stderr" && name != "cache") {
+                names.push_back(name);
+            }
+        }
+        std::sort(names.begin(), names.end());
+        return names;
     }
 
     fs::path FDir;
@@ -389,6 +423,182 @@ TEST_F(FaceCacheTest, ACacheThatCannotBeWrittenIsNotUsed) {
                                   "--blank", ".", "B"});
     EXPECT_EQ(result.Status, 0);
     EXPECT_EQ(result.Out, "  #..\n" + Times(9, "  ..."));
+}
+
+// Every failure leaves the file named with -o exactly as it was, and nothing beside it.
+struct Failure {
+    const char* Name;
+    std::vector<std::string> Args;  // -o and the target come first
+    std::string Input;
+    int Status;
+    std::string Mentions;
+    bool InputIsAFolder = false;
+    rlim_t AddressSpace = 0;
+};
+
+class CliFailureTest : public CliTest, public ::testing::WithParamInterface<Failure> {};
+
+TEST_P(CliFailureTest, KeepsTheOldOutputFileByteForByte) {
+    const Failure& c = GetParam();
+#if defined(__SANITIZE_ADDRESS__)
+    if (c.AddressSpace != 0) GTEST_SKIP() << "the address sanitizer needs more address space";
+#endif
+    const fs::path target = FDir / "keep.txt";
+    const std::string old = "old picture\r\n\xE9\xA1\xB6\x00\xFF end"s;
+    std::ofstream(target, std::ios::binary) << old;
+    fs::create_directory(FDir / "folder");
+    std::vector<std::string> args = {"-o", target.string()};
+    args.insert(args.end(), c.Args.begin(), c.Args.end());
+    const RunResult result =
+        RunWith(args, {.Input = c.Input,
+                       .InputPath = c.InputIsAFolder ? FDir / "folder" : fs::path(),
+                       .AddressSpace = c.AddressSpace});
+    EXPECT_EQ(result.Status, c.Status);
+    EXPECT_EQ(std::count(result.Err.begin(), result.Err.end(), '\n'), 1) << result.Err;
+    EXPECT_EQ(result.Err.rfind("quillmere-cli: ", 0), 0u) << result.Err;
+    EXPECT_NE(result.Err.find(c.Mentions), std::string::npos) << result.Err;
+    EXPECT_TRUE(ReadFile(target) == old);
+    EXPECT_EQ(FolderNames(), (std::vector<std::string>{"folder", "keep.txt"}));
+}
+
+void PrintTo(const Failure& failure, std::ostream* out) { *out << failure.Name; }
+
+// "D" at the grid size is 10 lines of 7 bytes: 70 bytes.
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CliFailureTest,
+    ::testing::Values(
+        Failure{"OverTheBound", GridArgs({"--max-output", "69", "D"}), "", 1, "70 bytes"},
+        Failure{"OverTheBoundNamesIt", GridArgs({"--max-output", "69", "D"}), "", 1, "69 bytes"},
+        Failure{"OverTheBoundOnALaterLine", GridArgs({"--max-output", "100"}), "D\nD\n", 1,
+                "140 bytes"},
+        Failure{"TheIssuesHugeFill",
+                {"-s", "1000", "--solid", std::string(100'000, '#'), "A"},
+                "",
+                1,
+                "--max-output"},
+        Failure{"OutOfMemory", GridArgs({"--size", "0"}), std::string(60'000'000, 'B'), 1,
+                "out of memory", false, 256u << 20},
+        Failure{"UnreadableInput", GridArgs({}), "", 1, "cannot read standard input", true},
+        Failure{"ControlCharacterInAFill", GridArgs({"--solid", "\x1b]52;c;eA==\x07", "D"}), "", 2,
+                "U+001B"},
+        Failure{"LineBreakInAFill", GridArgs({"--blank", "a\nb", "D"}), "", 2, "U+000A"},
+        Failure{"C1ControlInAFill", GridArgs({"--blank", "\xC2\x9B", "D"}), "", 2, "U+009B"},
+        Failure{"UnknownOption", GridArgs({"--bogus", "D"}), "", 2, "--bogus"}),
+    [](const auto& info) { return std::string(info.param.Name); });
+
+TEST_F(CliTest, AFillTextFromTheSettingsFileIsCheckedToo) {
+    const fs::path settings = FDir / "Quillmere.ini";
+    std::ofstream(settings, std::ios::binary)
+        << "[\xBB\xF9\xB1\xBE\xC9\xE8\xD6\xC3]\r\nSolidEd=a\x1b[2Jb\r\n";
+    const RunResult result = Run({"--settings", settings.string(), "D"});
+    EXPECT_EQ(result.Status, 2);
+    EXPECT_EQ(result.Out, "");
+    EXPECT_NE(result.Err.find("U+001B"), std::string::npos) << result.Err;
+    EXPECT_EQ(Run(GridArgs({"--solid", "\t", "D"})).Status, 0) << "tab is allowed";
+}
+
+TEST_F(CliTest, TheBoundIsTheSizeOfTheOutput) {
+    const RunResult exact = Run(GridArgs({"--max-output", "70", "D"}));
+    EXPECT_EQ(exact.Status, 0) << exact.Err;
+    EXPECT_EQ(exact.Out.size(), 70u);
+    EXPECT_EQ(Run(GridArgs({"--max-output", "-1", "D"})).Status, 2);
+}
+
+TEST_F(CliTest, ReadsAndReplacesTheSameFile) {
+    const fs::path file = FDir / "same.txt";
+    std::ofstream(file, std::ios::binary) << "B\nD\n";
+    ASSERT_EQ(chmod(file.c_str(), 0640), 0);
+    const RunResult result =
+        RunWith(GridArgs({"--vertical", "-o", file.string()}), {.Input = {}, .InputPath = file, .AddressSpace = 0});
+    EXPECT_EQ(result.Status, 0) << result.Err;
+    EXPECT_EQ(ReadFile(file), Run(GridArgs({"--vertical", "BD"})).Out);
+    struct stat status {};
+    ASSERT_EQ(stat(file.c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 07777, 0640u);
+}
+
+TEST_F(CliTest, HelpAndVersionReportAFullDevice) {
+    if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+    for (const char* option : {"--help", "--version"}) {
+        const pid_t child = fork();
+        if (child == 0) {
+            const int full = open("/dev/full", O_WRONLY);
+            const int errFd = open((FDir / "stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            dup2(full, 1), dup2(errFd, 2);
+            execl(QUILLMERE_CLI, QUILLMERE_CLI, option, nullptr);
+            _exit(127);
+        }
+        int status = 0;
+        waitpid(child, &status, 0);
+        ASSERT_TRUE(WIFEXITED(status)) << option;
+        EXPECT_EQ(WEXITSTATUS(status), 1) << option;
+        EXPECT_NE(ReadFile(FDir / "stderr").find("cannot write to standard output"),
+                  std::string::npos)
+            << option;
+    }
+}
+
+// The reader of a pipe takes one line and goes: the tool stops at once and says nothing,
+// whether SIGPIPE ends it or, with SIGPIPE ignored, it sees EPIPE.
+TEST_F(CliTest, AReaderThatGoesAwayEndsTheToolQuietly) {
+    const fs::path in = FDir / "stdin";
+    std::ofstream(in, std::ios::binary) << Times(2000, std::string(2000, 'A'));
+    for (bool ignorePipeSignal : {false, true}) {
+        SCOPED_TRACE(ignorePipeSignal ? "SIGPIPE ignored" : "SIGPIPE as it comes");
+        int pipeFds[2];
+        ASSERT_EQ(pipe(pipeFds), 0);
+        const pid_t child = fork();
+        if (child == 0) {
+            close(pipeFds[0]);
+            const int inFd = open(in.c_str(), O_RDONLY);
+            const int errFd = open((FDir / "stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            dup2(inFd, 0), dup2(pipeFds[1], 1), dup2(errFd, 2);
+            signal(SIGPIPE, ignorePipeSignal ? SIG_IGN : SIG_DFL);
+            std::vector<std::string> args = Grid;
+            std::vector<char*> argv{const_cast<char*>(QUILLMERE_CLI)};
+            for (std::string& arg : args) argv.push_back(arg.data());
+            argv.push_back(nullptr);
+            execv(QUILLMERE_CLI, argv.data());
+            _exit(127);
+        }
+        close(pipeFds[1]);
+        std::string first;
+        char c = 0;
+        while (read(pipeFds[0], &c, 1) == 1 && c != '\n') first += c;
+        close(pipeFds[0]);
+        int status = 0;
+        waitpid(child, &status, 0);
+        EXPECT_EQ(first.size(), 2000u * 8);
+        if (ignorePipeSignal) {
+            ASSERT_TRUE(WIFEXITED(status));
+            EXPECT_EQ(WEXITSTATUS(status), 128 + SIGPIPE);
+        } else {
+            ASSERT_TRUE(WIFSIGNALED(status));
+            EXPECT_EQ(WTERMSIG(status), SIGPIPE);
+        }
+        EXPECT_EQ(ReadFile(FDir / "stderr"), "");
+    }
+}
+
+TEST_F(CliTest, DevicesAreWrittenStraight) {
+    const RunResult result = Run(GridArgs({"-o", "/dev/null", "D"}));
+    EXPECT_EQ(result.Status, 0) << result.Err;
+    EXPECT_TRUE(fs::is_character_file("/dev/null"));
+}
+
+TEST_F(CliTest, ASettingsFileOfEmptyLinesStaysWithinItsMemoryBound) {
+    const fs::path settings = FDir / "Quillmere.ini";
+    const size_t size = 50'000'000;
+    std::ofstream(settings, std::ios::binary) << std::string(size, '\n');
+    const RunResult result = Run(GridArgs({"--settings", settings.string(), "D"}));
+    EXPECT_EQ(result.Status, 0) << result.Err;
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the sanitizers' own memory makes the bound meaningless here";
+#else
+    // At most twice the file plus 16 MiB.
+    EXPECT_LE(result.PeakKilobytes * 1024, 2 * static_cast<long>(size) + (16L << 20))
+        << "peak " << result.PeakKilobytes << " KiB";
+#endif
 }
 
 }  // namespace

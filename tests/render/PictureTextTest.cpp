@@ -279,3 +279,136 @@ TEST(ManyCharacters, TwoEnginesOnTwoThreadsAgree) {
 
 }  // namespace
 }  // namespace quillmere
+
+namespace quillmere {
+namespace {
+
+// What the engine writes out: ComposeText's lines, each followed by a line break.
+std::string Written(PictureTextEngine& engine, bool horizontal, const std::string& text,
+                    const FontSpec& font, const FillTexts& fill, bool trim,
+                    size_t* pieces = nullptr) {
+    std::string out;
+    EXPECT_TRUE(engine.WriteText(horizontal, text, font, fill, trim, [&](std::string_view slice) {
+        EXPECT_FALSE(slice.empty());
+        out.append(slice);
+        if (pieces != nullptr) ++*pieces;
+        return true;
+    }));
+    return out;
+}
+
+std::string Composed(PictureTextEngine& engine, bool horizontal, const std::string& text,
+                     const FontSpec& font, const FillTexts& fill, bool trim) {
+    const TextLines lines = engine.ComposeText(horizontal, text, font, fill, trim);
+    return lines.Empty() ? std::string() : std::string(lines.Text()) + "\n";
+}
+
+struct OutputCase {
+    const char* Name;
+    bool Horizontal;
+    std::string Text;
+    FillTexts Fill;
+    bool Trim;
+    FontSpec Font = Grid;
+};
+
+class OutputTest : public GridFontTest, public ::testing::WithParamInterface<OutputCase> {};
+
+// Written in slices, the picture text is byte for byte what ComposeText gives.
+TEST_P(OutputTest, WrittenInSlicesIsWhatComposeGives) {
+    const OutputCase& c = GetParam();
+    const std::string expected = Composed(FEngine, c.Horizontal, c.Text, c.Font, c.Fill, c.Trim);
+    PictureTextEngine fresh;  // nothing drawn yet, as the command-line tool starts
+    EXPECT_TRUE(Written(fresh, c.Horizontal, c.Text, c.Font, c.Fill, c.Trim) == expected);
+}
+
+// The estimate, made before drawing, is never below the real size, and is the size itself
+// when both fill texts have the same length and nothing is trimmed.
+TEST_P(OutputTest, EstimateBoundsTheRealSize) {
+    const OutputCase& c = GetParam();
+    PictureTextEngine fresh;
+    const OutputSize estimate = fresh.EstimateOutput(c.Horizontal, c.Text, c.Font, c.Fill);
+    const std::string real = Composed(FEngine, c.Horizontal, c.Text, c.Font, c.Fill, c.Trim);
+    EXPECT_GE(estimate.Bytes, real.size());
+    if (c.Fill.SolidText.size() == c.Fill.BlankText.size() && !c.Trim) {
+        EXPECT_EQ(estimate.Bytes, real.size());
+        EXPECT_EQ(estimate.Lines,
+                  static_cast<uint64_t>(std::count(real.begin(), real.end(), '\n')));
+    }
+}
+
+const FillTexts Wide{"顶", "。"};
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, OutputTest,
+    ::testing::Values(
+        OutputCase{"Empty", true, "", Marks, false},
+        OutputCase{"SideBySide", true, "BC D", Marks, false},
+        OutputCase{"Stacked", false, "BC D", Marks, false},
+        OutputCase{"MultiByteFills", true, "AB\u4E00D", Wide, false},
+        OutputCase{"MultiByteFillsStacked", false, "AB\u4E00D", Wide, false},
+        OutputCase{"FillsOfDifferentLengths", true, "BD", {"顶顶", "."}, false},
+        OutputCase{"FillsOfDifferentLengthsStacked", false, "BD", {"#", "。。"}, false},
+        OutputCase{"EmptyFills", true, "AB\u4E00", {"", ""}, false},
+        OutputCase{"ZeroWidthAndFallbacks", true, "xB\u0300\U0001F600g", Marks, false},
+        OutputCase{"ZeroWidthStacked", false, "B\u0300C", Wide, false},
+        OutputCase{"Trim", true, " D D ", Marks, true},
+        OutputCase{"TrimMultiByte", true, " BxC ", Wide, true},
+        OutputCase{"TrimStacked", false, "DD", Wide, true},
+        OutputCase{"TrimStackedNarrowCell", false, "C\u0300B", Marks, true},
+        OutputCase{"TrimZeroWidthFirst", true, "\u0300D\u0300", Marks, true},
+        OutputCase{"TrimNoInk", true, "  ", Marks, true},
+        OutputCase{"TrimNoInkStacked", false, " ", Marks, true},
+        OutputCase{"NoPictureAtThisSize", true, "AB", Marks, false, {Grid.Name, 0, 72}},
+        OutputCase{
+            "BlockTooLargeGivesNothing", true, "B\u4E00B", Marks, false, {Grid.Name, 5000, 72}},
+        // Past the cells held for writing: cells come from the glyph cache, row after row.
+        OutputCase{"ManyLargeCells",
+                   true,
+                   "ABCDE\u4E00xyzabcdefghijk",
+                   Marks,
+                   false,
+                   {Grid.Name, 1000, 72}},
+        OutputCase{"ManyLargeCellsStackedTrimmed",
+                   false,
+                   "ABCDE\u4E00xyzabcdefghijk",
+                   Marks,
+                   true,
+                   {Grid.Name, 1000, 72}}),
+    [](const auto& info) { return std::string(info.param.Name); });
+
+TEST_F(GridFontTest, EstimateCountsRowsBlocksSeparatorsAndLineBreaks) {
+    // "B" is 3 × 10 pixels, the ideograph 10 × 10. Side by side: 10 lines of two separators
+    // and 13 pixels; stacked: 20 lines of 3 or 10 pixels.
+    EXPECT_EQ(FEngine.EstimateOutput(true, "B\u4E00", Grid, Wide).Bytes, 10u * (4 + 13 * 3) + 10);
+    EXPECT_EQ(FEngine.EstimateOutput(false, "B\u4E00", Grid, Wide).Bytes,
+              10u * 3 * 3 + 10u * 10 * 3 + 20);
+    // Every pixel counts as the longer fill text.
+    EXPECT_EQ(FEngine.EstimateOutput(true, "B", Grid, {"顶顶", ""}).Bytes, 10u * (2 + 3 * 6) + 10);
+}
+
+TEST_F(GridFontTest, EstimateStopsAtTheLargestNumber) {
+    const std::string fill(16 << 20, '#');
+    const std::string text(1'000'000, 'A');  // each A is 1800 × 3000 pixels at this size
+    const OutputSize size = FEngine.EstimateOutput(true, text, {Grid.Name, 3000, 72}, {fill, fill});
+    EXPECT_EQ(size.Bytes, UINT64_MAX);
+    EXPECT_EQ(size.Lines, 3000u);
+}
+
+TEST_F(GridFontTest, WritesInSlicesAndStopsWhenTheSinkAsks) {
+    const std::string text(20'000, 'A');  // ten lines of 160,000 bytes
+    size_t pieces = 0;
+    const std::string all = Written(FEngine, true, text, Grid, Marks, false, &pieces);
+    EXPECT_EQ(all.size(), 10u * (20'000 * 8 + 1));
+    EXPECT_GT(pieces, 1u);
+    size_t calls = 0;
+    EXPECT_FALSE(FEngine.WriteText(true, text, Grid, Marks, false, [&](std::string_view slice) {
+        ++calls;
+        EXPECT_LE(slice.size(), (1u << 20) + 8);
+        return false;
+    }));
+    EXPECT_EQ(calls, 1u);
+}
+
+}  // namespace
+}  // namespace quillmere

@@ -180,6 +180,15 @@ TEST(IniFile, WritesByTheWritingRules) {
         {"[Main]\r\nKey=1\r\n", "a\r\nb\nc\rd\0e"s, "[Main]\r\nKey=a b c d e\r\n"},
         {"[Main]\r\nKey=1\r\n", "x\nKey=2", "[Main]\r\nKey=x Key=2\r\n"},
         {"[Main]\r\nKey=1\r\n", "宋体", "[Main]\r\nKey=\xCB\xCE\xCC\xE5\r\n"},
+        // The section's last line is the file's last and has no line break.
+        {"[Main]", "v", "[Main]\r\nKey=v\r\n"},
+        {"[Main]\nA=1", "v", "[Main]\r\nA=1\r\nKey=v\r\n"},
+        {"[Other]", "v", "[Other]\r\n[Main]\r\nKey=v\r\n"},
+        {"[Other]\n  ", "v", "[Other]\r\n  \r\n[Main]\r\nKey=v\r\n"},
+        // Runs of empty lines, in every kind of line break, stay where they are.
+        {"\n\r\n\r\r[Main]\n\r\n\rA=1\r\r\n\n\r[X]", "v",
+         "\r\n\r\n\r\n\r\n[Main]\r\n\r\n\r\nA=1\r\nKey=v\r\n\r\n\r\n\r\n[X]\r\n"},
+        {"\r\r\n\n", "v", "\r\n\r\n\r\n[Main]\r\nKey=v\r\n"},
     };
     for (const Case& c : cases) {
         IniFile ini(c.Before);

@@ -1,0 +1,260 @@
+// The engine's side for results of any size: how large picture text will be, known before it is
+// drawn, and picture text handed out in slices as it is made.
+
+#include <algorithm>
+#include <climits>
+#include <unordered_map>
+
+#include "PictureText.h"
+#include "Utf8.h"
+
+namespace quillmere {
+
+namespace {
+
+constexpr std::string_view Separator = "  ";
+
+// The sink gets pieces of about this size.
+constexpr size_t SliceBytes = 1u << 20;
+
+// The cells of one text kept at hand while it is written. Past this, a cell comes from the glyph
+// cache each time it is needed, drawn again where the cache has let it go.
+constexpr size_t HeldCellBytes = 16u << 20;
+
+uint64_t AddBounded(uint64_t a, uint64_t b) {
+    uint64_t sum = 0;
+    return __builtin_add_overflow(a, b, &sum) ? UINT64_MAX : sum;
+}
+
+uint64_t MultiplyBounded(uint64_t a, uint64_t b) {
+    uint64_t product = 0;
+    return __builtin_mul_overflow(a, b, &product) ? UINT64_MAX : product;
+}
+
+// Where a cell has ink: the first and last inked column and row, MaxX -1 for none.
+struct InkBounds {
+    int MinX = INT_MAX;
+    int MaxX = -1;
+    int MinY = INT_MAX;
+    int MaxY = -1;
+};
+
+InkBounds InkOf(const GlyphMask& mask) {
+    InkBounds bounds;
+    for (int y = 0; y < mask.Height; ++y) {
+        for (int x = 0; x < mask.Width; ++x) {
+            if (!mask.IsInk(x, y)) continue;
+            bounds.MinX = std::min(bounds.MinX, x);
+            bounds.MaxX = std::max(bounds.MaxX, x);
+            bounds.MinY = std::min(bounds.MinY, y);
+            bounds.MaxY = std::max(bounds.MaxY, y);
+        }
+    }
+    return bounds;
+}
+
+// Collects picture text and hands it to the sink a slice at a time.
+class SliceWriter final {
+public:
+    SliceWriter(const FillTexts& fill, const TextSink& sink) : FFill(fill), FSink(sink) {}
+
+    bool Stopped() const { return FStopped; }
+
+    void Append(std::string_view bytes) {
+        FOut.append(bytes);
+        if (FOut.size() >= SliceBytes) Flush();
+    }
+
+    // Columns [from, to) of row y of the cell, one fill text a pixel.
+    void AppendRow(const GlyphMask& mask, int y, int from, int to) {
+        const uint8_t* ink = mask.Ink.data() + static_cast<size_t>(y) * mask.Width;
+        const std::string& solid = FFill.SolidText;
+        const std::string& blank = FFill.BlankText;
+        if (solid.size() == 1 && blank.size() == 1) {
+            for (int x = from; x < to && !FStopped;) {
+                const int count = std::min<int>(to - x, static_cast<int>(SliceBytes));
+                const size_t start = FOut.size();
+                FOut.resize(start + count);
+                char* out = FOut.data() + start;
+                for (int i = 0; i < count; ++i) out[i] = ink[x + i] ? solid[0] : blank[0];
+                x += count;
+                if (FOut.size() >= SliceBytes) Flush();
+            }
+            return;
+        }
+        for (int x = from; x < to && !FStopped; ++x) Append(ink[x] ? solid : blank);
+    }
+
+    bool Flush() {
+        if (FStopped) return false;
+        if (!FOut.empty() && !FSink(FOut)) FStopped = true;
+        FOut.clear();
+        return !FStopped;
+    }
+
+private:
+    const FillTexts& FFill;
+    const TextSink& FSink;
+    std::string FOut;
+    bool FStopped = false;
+};
+
+}  // namespace
+
+CellSize PictureTextEngine::CellSizeOf(char32_t character, const FontSpec& font) {
+    if (const GlyphMask* mask = FindMask(character, font)) return {mask->Width, mask->Height};
+    return FRasterizer.Measure(character, font.Name, EmPixels(font.Points, font.Ppi));
+}
+
+OutputSize PictureTextEngine::EstimateOutput(bool horizontal, std::string_view text,
+                                             const FontSpec& font, const FillTexts& fill) {
+    const uint64_t pixelBytes = std::max(fill.SolidText.size(), fill.BlankText.size());
+    const uint64_t separatorBytes = horizontal ? Separator.size() : 0;
+    std::unordered_map<char32_t, CellSize> cells;
+    OutputSize size;
+    for (char32_t character : DecodeUtf8(text)) {
+        auto [entry, added] = cells.try_emplace(character);
+        if (added) entry->second = CellSizeOf(character, font);
+        const CellSize cell = entry->second;
+        if (cell.Height <= 0) continue;  // an empty block adds nothing, not even a separator
+        const uint64_t rowBytes = AddBounded(
+            MultiplyBounded(static_cast<uint64_t>(cell.Width), pixelBytes), separatorBytes);
+        size.Bytes = AddBounded(size.Bytes, MultiplyBounded(rowBytes, cell.Height));
+        const auto rows = static_cast<uint64_t>(cell.Height);
+        size.Lines = horizontal ? std::max(size.Lines, rows) : size.Lines + rows;
+    }
+    size.Bytes = AddBounded(size.Bytes, size.Lines);  // the line breaks
+    return size;
+}
+
+bool PictureTextEngine::WriteText(bool horizontal, std::string_view text, const FontSpec& font,
+                                  const FillTexts& fill, bool trim, const TextSink& sink) {
+    const std::u32string characters = DecodeUtf8(text);
+    std::unordered_map<char32_t, uint32_t> indexOf;
+    std::vector<char32_t> distinct;
+    std::vector<uint32_t> sequence;
+    sequence.reserve(characters.size());
+    for (char32_t character : characters) {
+        auto [entry, added] = indexOf.try_emplace(character, distinct.size());
+        if (added) distinct.push_back(character);
+        sequence.push_back(entry->second);
+    }
+    indexOf.clear();
+
+    // Every distinct cell's size (and ink, to trim), drawn a batch at a time on two threads as
+    // ComposeText draws them; as many as fit are held for the writing.
+    std::vector<CellSize> sizes(distinct.size());
+    std::vector<InkBounds> inks(trim ? distinct.size() : 0);
+    std::vector<GlyphMask> held(distinct.size());
+    std::vector<bool> isHeld(distinct.size(), false);
+    size_t heldBytes = 0;
+    const int64_t em = std::clamp<int64_t>(EmPixels(font.Points, font.Ppi), 1, 1 << 16);
+    const size_t batchSize = static_cast<size_t>(
+        std::clamp<int64_t>(static_cast<int64_t>(HeldCellBytes) / (em * em * 2), 1, 4096));
+    for (size_t begin = 0; begin < distinct.size(); begin += batchSize) {
+        const size_t end = std::min(distinct.size(), begin + batchSize);
+        std::vector<char32_t> missing;
+        for (size_t i = begin; i < end; ++i) {
+            if (FindMask(distinct[i], font) == nullptr) missing.push_back(distinct[i]);
+        }
+        std::vector<GlyphMask> drawn = DrawAll(missing, font);
+        size_t next = 0;
+        for (size_t i = begin; i < end; ++i) {
+            const GlyphMask* mask = FindMask(distinct[i], font);
+            if (mask == nullptr) {
+                mask = next < missing.size() && missing[next] == distinct[i]
+                           ? &StoreMask(distinct[i], font, std::move(drawn[next++]))
+                           : &CachedMask(distinct[i], font);
+            }
+            sizes[i] = {mask->Width, mask->Height};
+            if (trim) inks[i] = InkOf(*mask);
+            const size_t bytes = mask->Ink.size() + sizeof(GlyphMask);
+            if (heldBytes + bytes <= HeldCellBytes) {
+                held[i] = *mask;
+                isHeld[i] = true;
+                heldBytes += bytes;
+            }
+        }
+    }
+    // A reference that stays good until the next call.
+    auto cell = [&](uint32_t index) -> const GlyphMask& {
+        return isHeld[index] ? held[index] : CachedMask(distinct[index], font);
+    };
+
+    // The ink's bounds over the whole result, in pixels; the trimmed result keeps only these.
+    int64_t minX = 0, maxX = INT64_MAX - 1, minY = 0, maxY = INT64_MAX - 1;
+    if (trim) {
+        minX = minY = INT64_MAX;
+        maxX = maxY = -1;
+        int64_t offset = 0;
+        for (uint32_t index : sequence) {
+            const CellSize size = sizes[index];
+            if (size.Height == 0) continue;
+            const InkBounds& ink = inks[index];
+            if (ink.MaxX >= 0) {
+                minX = std::min<int64_t>(minX, horizontal ? offset + ink.MinX : ink.MinX);
+                maxX = std::max<int64_t>(maxX, horizontal ? offset + ink.MaxX : ink.MaxX);
+                minY = std::min<int64_t>(minY, horizontal ? ink.MinY : offset + ink.MinY);
+                maxY = std::max<int64_t>(maxY, horizontal ? ink.MaxY : offset + ink.MaxY);
+            }
+            offset += horizontal ? size.Width : size.Height;
+        }
+        if (maxX < 0) return true;  // no ink anywhere: nothing is left
+    }
+
+    SliceWriter writer(fill, sink);
+    if (horizontal) {
+        // Line j holds row minY + j of every block that reaches it, each after a separator;
+        // trimmed, the first of a line goes without, and a block only gives its columns
+        // within the bounds (none: the block is gone).
+        int64_t lines = 0;
+        for (uint32_t index : sequence) lines = std::max<int64_t>(lines, sizes[index].Height);
+        if (trim) lines = maxY - minY + 1;
+        for (int64_t j = 0; j < lines && !writer.Stopped(); ++j) {
+            const int64_t y = minY + j;
+            bool first = true;
+            int64_t offset = 0;
+            for (uint32_t index : sequence) {
+                const CellSize size = sizes[index];
+                if (size.Height == 0) continue;
+                const int64_t start = offset;
+                offset += size.Width;
+                if (y >= size.Height) continue;
+                const int64_t x0 = std::max(minX, start) - start;
+                const int64_t x1 = std::min(maxX + 1, start + size.Width) - start;
+                if (trim && x1 <= x0) continue;
+                if (!trim || !first) writer.Append(Separator);
+                first = false;
+                writer.AppendRow(cell(index), static_cast<int>(y), static_cast<int>(x0),
+                                 static_cast<int>(x1));
+                if (writer.Stopped()) break;
+            }
+            writer.Append("\n");
+        }
+    } else {
+        // Every row of every block in turn, trimmed to the bounds; a row left without columns
+        // stays as an empty line.
+        int64_t offset = 0;
+        for (uint32_t index : sequence) {
+            if (writer.Stopped()) break;
+            const CellSize size = sizes[index];
+            if (size.Height == 0) continue;
+            const int64_t start = offset;
+            offset += size.Height;
+            const int64_t y0 = std::max(minY, start) - start;
+            const int64_t y1 = std::min(maxY + 1, start + size.Height) - start;
+            const int64_t x1 = std::min<int64_t>(maxX + 1, size.Width);
+            const GlyphMask& mask = cell(index);
+            for (int64_t y = y0; y < y1 && !writer.Stopped(); ++y) {
+                if (x1 > minX) {
+                    writer.AppendRow(mask, static_cast<int>(y), static_cast<int>(minX),
+                                     static_cast<int>(x1));
+                }
+                writer.Append("\n");
+            }
+        }
+    }
+    return writer.Flush();
+}
+
+}  // namespace quillmere

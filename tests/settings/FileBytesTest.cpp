@@ -1,0 +1,88 @@
+#include "FileBytes.h"
+
+#include <cerrno>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "TempFolder.h"
+
+namespace quillmere {
+namespace {
+
+namespace fs = std::filesystem;
+using test::FolderNames;
+using test::ReadAll;
+using test::WriteAll;
+
+class FileReplacementTest : public ::testing::Test {
+protected:
+    test::TempFolder FFolder;
+    fs::path FPath = FFolder.Path() / "out.txt";
+};
+
+TEST_F(FileReplacementTest, PiecesReplaceTheFileOnlyAtCommit) {
+    WriteAll(FPath, "old");
+    {
+        FileReplacement replacement(FPath);
+        ASSERT_TRUE(replacement.Ok());
+        EXPECT_TRUE(replacement.Write("new "));
+        EXPECT_TRUE(replacement.Write("text"));
+        EXPECT_EQ(ReadAll(FPath), "old");
+        EXPECT_TRUE(replacement.Commit());
+    }
+    EXPECT_EQ(ReadAll(FPath), "new text");
+    EXPECT_EQ(FolderNames(FFolder.Path()), std::vector<std::string>{"out.txt"});
+}
+
+TEST_F(FileReplacementTest, WithoutCommitTheOldFileStaysAndNothingIsLeftBeside) {
+    WriteAll(FPath, "old");
+    {
+        FileReplacement replacement(FPath);
+        EXPECT_TRUE(replacement.Write(std::string(100'000, 'x')));
+    }
+    EXPECT_EQ(ReadAll(FPath), "old");
+    EXPECT_EQ(FolderNames(FFolder.Path()), std::vector<std::string>{"out.txt"});
+}
+
+TEST_F(FileReplacementTest, RefusesWhatIsNoPlainFileWithTheReason) {
+    fs::create_directory(FFolder.Path() / "folder");
+    struct Case {
+        fs::path Path;
+        int Error;
+    };
+    for (const Case& c :
+         {Case{FFolder.Path() / "folder", EISDIR},
+          Case{FFolder.Path() / "missing" / "out.txt", ENOENT}, Case{"/dev/null", EINVAL}}) {
+        FileReplacement replacement(c.Path);
+        EXPECT_FALSE(replacement.Ok()) << c.Path;
+        EXPECT_EQ(replacement.Error(), c.Error) << c.Path;
+        EXPECT_FALSE(replacement.Write("x"));
+        EXPECT_FALSE(replacement.Commit());
+    }
+    EXPECT_EQ(FolderNames(FFolder.Path()), std::vector<std::string>{"folder"});
+}
+
+// Only a privileged process can give a file to someone else, so only it can show that the
+// replaced file keeps an owner and group other than its own.
+TEST_F(FileReplacementTest, TheReplacedFileKeepsOwnerGroupAndMode) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs the right to give files away (root)";
+    WriteAll(FPath, "old");
+    ASSERT_EQ(chown(FPath.c_str(), 4321, 8765), 0);
+    ASSERT_EQ(chmod(FPath.c_str(), 02640), 0);
+    ASSERT_TRUE(ReplaceFileBytes(FPath, "new"));
+    struct stat status {};
+    ASSERT_EQ(stat(FPath.c_str(), &status), 0);
+    EXPECT_EQ(status.st_uid, 4321u);
+    EXPECT_EQ(status.st_gid, 8765u);
+    EXPECT_EQ(status.st_mode & 07777, 02640u);
+    EXPECT_EQ(ReadAll(FPath), "new");
+}
+
+}  // namespace
+}  // namespace quillmere
