@@ -1,13 +1,19 @@
 #pragma once
 
+#include <filesystem>
 #include <memory>
 
 #include <QDialog>
 #include <QString>
 
+#include "SkinDownload.h"
+
+class QListWidgetItem;
+
 namespace quillmere {
 class SkinData;
-}
+class SkinDownloadRun;
+}  // namespace quillmere
 
 namespace Ui {
 class TSkinsDownForm;
@@ -32,6 +38,11 @@ public:
                    QWidget* parent = nullptr, const QString& listAddress = SkinServerListAddress());
     ~TSkinsDownForm() override;
 
+    // The time limits of every fetch of a download run.
+    void SetDownloadOptions(const quillmere::DownloadOptions& options) {
+        FDownloadOptions = options;
+    }
+
     // The last skin applied from the list since the list was last filled; empty when none.
     const QString& SkinFile() const { return FSkinFile; }
 
@@ -44,9 +55,15 @@ public:
     void DeleteBtClick();
     void ClosebtClick();
 
+    // Esc, the close box and 关闭 end a download run first.
+    void done(int result) override;
+
 private:
     void FormCreate();
-    QString EntryPath(const QString& entry) const;
+    // The path of a listed file, as the file system knows it; empty for a name that is no bare
+    // name (which no listing gives).
+    std::filesystem::path EntryPath(const QListWidgetItem* item) const;
+    void EndRun();
 
     std::unique_ptr<Ui::TSkinsDownForm> FUi;
     QString FProgramDir;  // always ends with "/"
@@ -54,6 +71,8 @@ private:
     QString FSkinDir;  // always ends with "/"
     QString FSkinFile;
     quillmere::SkinData* FSkinData;
+    quillmere::DownloadOptions FDownloadOptions;
+    std::unique_ptr<quillmere::SkinDownloadRun> FRun;
 };
 
 // Shows the skin manager modally over `owner` and returns the path of the last skin applied since

@@ -27,7 +27,6 @@
 // Texts in failure messages as text, not as bytes.
 void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }
 
-
 namespace {
 
 namespace fs = std::filesystem;
@@ -295,7 +294,8 @@ protected:
     }
     void ServeList(const std::string& text) { FServer.Serve("/skins/skinslist.txt", text); }
 
-    // Presses 下载 with the two options set, and keeps what the status line showed meanwhile.
+    // Presses 下载 with the two options set, waits for the run to end (下载 can be pressed
+    // again), and keeps the progress texts the status line showed meanwhile.
     void Run(bool downloadAll = false, bool overwrite = false) {
         if (downloadAll) Press("DownAllChk");
         if (overwrite) Press("OverrideChk");
@@ -303,7 +303,11 @@ protected:
         Child<QLabel>("TipsLbl")->repaint();
         FPainted = std::make_unique<PaintedTexts>(Child<QLabel>("TipsLbl"));
         Press("DownBt");
+        EXPECT_TRUE(
+            QTest::qWaitFor([this] { return Child<QPushButton>("DownBt")->isEnabled(); }, 60000));
+        // The text the run ended with is no progress text.
         FDuringRun = FPainted->Texts;
+        if (!FDuringRun.isEmpty() && FDuringRun.back() == Tip()) FDuringRun.pop_back();
     }
 
     // The skin files asked of the server, the list left out.
@@ -329,11 +333,12 @@ protected:
     }
 
     // The run ended with the summary, and the status line showed it once the event loop ran. (Qt
-// Test's QTRY_ macros would report nothing to GoogleTest, hence qWaitFor.)
+    // Test's QTRY_ macros would report nothing to GoogleTest, hence qWaitFor.)
     void ExpectSummary(int failed, int succeeded) {
         EXPECT_EQ(Tip(), Summary(failed, succeeded));
         EXPECT_TRUE(QTest::qWaitFor([&] {
-            return !FPainted->Texts.isEmpty() && FPainted->Texts.back() == Summary(failed, succeeded);
+            return !FPainted->Texts.isEmpty() &&
+                   FPainted->Texts.back() == Summary(failed, succeeded);
         }));
         EXPECT_FALSE(fs::exists(FProgram.Path() / "UrlListFile.txt"));
     }
