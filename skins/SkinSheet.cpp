@@ -65,8 +65,9 @@ void AppendUtf8(std::string& out, unsigned code) {
 
 // One pass of the escape decoding that Qt's style-sheet reader runs over a sheet before reading
 // it: a backslash with up to six hex digits (a seventh stays text) becomes that character when
-// it fits in 16 bits; every other backslash stays.
-std::string DecodeEscapes(std::string_view text) {
+// it fits in 16 bits; every other backslash stays. With `eatBlank`, one blank after the digits
+// goes too, as CSS has it.
+std::string DecodeEscapes(std::string_view text, bool eatBlank = false) {
     std::string out;
     out.reserve(text.size());
     std::size_t i = 0;
@@ -90,6 +91,7 @@ std::string DecodeEscapes(std::string_view text) {
         }
         AppendUtf8(out, code);
         i += 1 + digits;
+        if (eatBlank && i < text.size() && IsBlank(text[i])) ++i;
     }
     return out;
 }
@@ -145,7 +147,7 @@ void AddForms(std::string_view argument, std::set<std::string>& found) {
         forms.push_back(WithoutBackslashes(forms[i]));
     }
     for (std::size_t i = 0, count = forms.size(); i < count; ++i) {
-        const std::string& form = forms[i];
+        const std::string form = forms[i];  // a copy: adding forms moves them
         // Qt drops the first and the last character when the first is a quote.
         if (!form.empty() && (form.front() == '"' || form.front() == '\'')) {
             forms.push_back(form.size() >= 2 ? form.substr(1, form.size() - 2) : std::string());
@@ -153,7 +155,8 @@ void AddForms(std::string_view argument, std::set<std::string>& found) {
         }
     }
     for (std::size_t i = 0, count = forms.size(); i < count; ++i) {
-        std::string_view form = forms[i];
+        const std::string copy = forms[i];
+        std::string_view form = copy;
         if (!StartsWithNoCase(form, "file:")) continue;
         form.remove_prefix(5);
         while (form.size() > 1 && form[0] == '/' && form[1] == '/') form.remove_prefix(1);
@@ -241,6 +244,7 @@ std::vector<std::string> SheetFileReferences(std::string_view sheet) {
     std::string reading(sheet);
     for (int level = 0; level < MaxReadings; ++level) {
         if (!FindReferences(reading, found).Ok) break;
+        FindReferences(DecodeEscapes(reading, true), found);
         std::string next = DecodeEscapes(reading);
         if (next == reading) break;
         reading = std::move(next);
@@ -253,8 +257,11 @@ SheetCheck CheckSheetFiles(std::string_view sheet) {
     std::string reading(sheet);
     for (int level = 0;; ++level) {
         if (level == MaxReadings) return {false, "escapes nested too deeply"};
-        const Reading result = FindReferences(reading, found);
-        if (!result.Ok) return {false, result.Problem};
+        // As Qt reads it, and as CSS would.
+        for (const std::string& text : {reading, DecodeEscapes(reading, true)}) {
+            const Reading result = FindReferences(text, found);
+            if (!result.Ok) return {false, result.Problem};
+        }
         if (CarriesMarkup(reading)) return {false, "the sheet carries markup"};
         std::string next = DecodeEscapes(reading);
         if (next == reading) break;
