@@ -9,8 +9,10 @@
 
 namespace quillmere {
 
-// Real style sheets are well under 100 KB; a skin file larger than this is refused unread.
-inline constexpr std::uint64_t SkinFileMaxBytes = 4u << 20;
+// Real style sheets are well under 100 KB; a skin file larger than this is refused unread. Qt
+// takes about a second and some 60 bytes of memory per byte to parse a sheet this large, so the
+// bound also bounds how long the window may wait on one.
+inline constexpr std::uint64_t SkinFileMaxBytes = 1u << 20;
 // An image or other file that a skin names may be larger than a sheet, but not without bound.
 inline constexpr std::uint64_t SkinNamedFileMaxBytes = 16u << 20;
 
