@@ -5,7 +5,6 @@
 
 #include <unistd.h>
 
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QListWidget>
@@ -22,8 +21,9 @@ const QString ResultWords[2] = {QStringLiteral("失败"), QStringLiteral("成功
 
 namespace {
 
-// Each entry of the list keeps its file name as the file system gives it, byte for byte.
-constexpr int RawNameRole = Qt::UserRole;
+// Each entry of the list keeps the path of its file as the file system knows it, byte for byte
+// (the folder it was found in, then the name the folder listing gave).
+constexpr int RawPathRole = Qt::UserRole;
 
 std::filesystem::path NativePath(const QString& path) {
     return std::filesystem::path(QFile::encodeName(path).toStdString());
@@ -72,7 +72,8 @@ void TSkinsDownForm::RefreshSkinList() {
         FUi->TipsLbl->setText(QStringLiteral("皮肤文件夹不存在，请重新安装本软件！"));
         return;
     }
-    const std::vector<std::string> names = quillmere::ListFolderFiles(NativePath(FSkinDir), ".skn");
+    const std::filesystem::path folder = NativePath(FSkinDir);
+    const std::vector<std::string> names = quillmere::ListFolderFiles(folder, ".skn");
     {
         // Filling the list is no choice of the user's: nothing is applied meanwhile.
         const QSignalBlocker blocker(FUi->ListBox);
@@ -81,7 +82,7 @@ void TSkinsDownForm::RefreshSkinList() {
             // Shown so that look-alike names and control characters can be told apart.
             auto* item = new QListWidgetItem(QString::fromUtf8(quillmere::ShownFileName(name)),
                                              FUi->ListBox);
-            item->setData(RawNameRole, QByteArray::fromStdString(name));
+            item->setData(RawPathRole, QByteArray::fromStdString((folder / name).string()));
             item->setSizeHint(QSize(item->sizeHint().width(), 14));
         }
     }
@@ -90,15 +91,16 @@ void TSkinsDownForm::RefreshSkinList() {
 
 void TSkinsDownForm::ShowTip(const QString& text) {
     FUi->TipsLbl->setText(text);
-    // A download run keeps the event loop waiting, so the label is painted here and now.
+    // Painted at once, so that no progress text is lost when several arrive together.
     FUi->TipsLbl->repaint();
 }
 
-std::filesystem::path TSkinsDownForm::EntryPath(const QListWidgetItem* item) const {
-    const QByteArray name = item->data(RawNameRole).toByteArray();
-    // Every path the dialog touches is a bare name inside the skins folder.
-    if (name.isEmpty() || name == "." || name == ".." || name.contains('/')) return {};
-    return NativePath(FSkinDir) / name.toStdString();
+std::filesystem::path TSkinsDownForm::EntryPath(const QListWidgetItem* item) {
+    const std::filesystem::path path(item->data(RawPathRole).toByteArray().toStdString());
+    // Every path the dialog touches is a bare name inside a skins folder.
+    const std::string name = path.filename().string();
+    if (name.empty() || name == "." || name == "..") return {};
+    return path;
 }
 
 void TSkinsDownForm::ListBoxClick() {
@@ -108,9 +110,9 @@ void TSkinsDownForm::ListBoxClick() {
     // A skin that cannot be applied is no choice to return: the look and the result stay.
     if (path.empty() || !FSkinData->SetSkinFile(path)) return;
     // The settings file keeps the choice; a name it cannot hold exactly is applied, not kept.
-    const std::string name = path.filename().string();
-    FSkinFile =
-        quillmere::IsStorableFileName(name) ? FSkinDir + QString::fromUtf8(name) : QString();
+    FSkinFile = quillmere::IsStorableFileName(path.filename().string())
+                    ? QString::fromUtf8(path.string())
+                    : QString();
 }
 
 void TSkinsDownForm::RefleshBtClick() { RefreshSkinList(); }

@@ -62,7 +62,7 @@ private:
     void FormCreate();
     // The path of a listed file, as the file system knows it; empty for a name that is no bare
     // name (which no listing gives).
-    std::filesystem::path EntryPath(const QListWidgetItem* item) const;
+    static std::filesystem::path EntryPath(const QListWidgetItem* item);
     void EndRun();
 
     std::unique_ptr<Ui::TSkinsDownForm> FUi;
