@@ -159,7 +159,6 @@ void TSkinsDownForm::DownBtClick() {
     setup.ListAddress = FListAddress.toStdString();
     setup.Overwrite = FUi->OverrideChk->isChecked();
     setup.DownloadAll = FUi->DownAllChk->isChecked();
-    setup.Options = FDownloadOptions;
     FRun = std::make_unique<quillmere::SkinDownloadRun>(std::move(setup));
     quillmere::SkinDownloadRun* run = FRun.get();
     // The run's signals are handled on this thread, and not at all once the run is gone.

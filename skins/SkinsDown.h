@@ -6,8 +6,6 @@
 #include <QDialog>
 #include <QString>
 
-#include "SkinDownload.h"
-
 class QListWidgetItem;
 
 namespace quillmere {
@@ -38,11 +36,6 @@ public:
                    QWidget* parent = nullptr, const QString& listAddress = SkinServerListAddress());
     ~TSkinsDownForm() override;
 
-    // The time limits of every fetch of a download run.
-    void SetDownloadOptions(const quillmere::DownloadOptions& options) {
-        FDownloadOptions = options;
-    }
-
     // The last skin applied from the list since the list was last filled; empty when none.
     const QString& SkinFile() const { return FSkinFile; }
 
@@ -71,7 +64,6 @@ private:
     QString FSkinDir;  // always ends with "/"
     QString FSkinFile;
     quillmere::SkinData* FSkinData;
-    quillmere::DownloadOptions FDownloadOptions;
     std::unique_ptr<quillmere::SkinDownloadRun> FRun;
 };
 
