@@ -198,12 +198,34 @@ Reading FindReferences(std::string_view text, std::set<std::string>& found) {
     return {};
 }
 
+bool StartsATag(std::string_view text, std::size_t at) {
+    if (text[at] != '<' || at + 1 >= text.size()) return false;
+    const char next = Lower(text[at + 1]);
+    return (next >= 'a' && next <= 'z') || next == '/' || next == '!' || next == '?';
+}
+
+// Whether a tag starts anywhere but in a comment ("/* <author@example.com> */" is fine).
 bool CarriesMarkup(std::string_view text) {
-    for (std::size_t at = text.find('<'); at != std::string_view::npos;
-         at = text.find('<', at + 1)) {
-        if (at + 1 >= text.size()) break;
-        const char next = Lower(text[at + 1]);
-        if ((next >= 'a' && next <= 'z') || next == '/' || next == '!' || next == '?') return true;
+    char quote = 0;
+    for (std::size_t at = 0; at < text.size(); ++at) {
+        const char c = text[at];
+        if (quote != 0) {
+            if (c == '\\') {
+                ++at;
+            } else if (c == quote) {
+                quote = 0;
+            } else if (StartsATag(text, at)) {
+                return true;
+            }
+        } else if (c == '"' || c == '\'') {
+            quote = c;
+        } else if (text.substr(at, 2) == "/*") {
+            const std::size_t end = text.find("*/", at + 2);
+            if (end == std::string_view::npos) break;
+            at = end + 1;
+        } else if (StartsATag(text, at)) {
+            return true;
+        }
     }
     return false;
 }

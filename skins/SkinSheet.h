@@ -36,9 +36,9 @@ struct SheetCheck {
 
 // Whether applying `sheet` is safe for Qt: every local file it names is missing (Qt draws
 // nothing for it) or a regular file of at most SkinNamedFileMaxBytes, and it carries no markup
-// (a "<" followed by a letter, "/", "!" or "?": a label shows such a string as rich text, which
-// loads the files its tags name). Escapes nested deeper than a sheet inside a string inside a
-// sheet are refused too.
+// outside comments (a "<" followed by a letter, "/", "!" or "?": a label shows such a string as
+// rich text, which loads the files its tags name). Escapes nested deeper than a sheet inside a
+// string inside a sheet are refused too.
 SheetCheck CheckSheetFiles(std::string_view sheet);
 
 }  // namespace quillmere
