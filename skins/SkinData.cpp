@@ -1,9 +1,14 @@
 #include "SkinData.h"
 
+#include <cstdint>
+#include <optional>
+#include <string>
+
 #include <QApplication>
 #include <QFile>
-#include <QFileInfo>
 #include <QWidget>
+
+#include "SkinSheet.h"
 
 // The marks live in this library; a static library must register its resources itself.
 static void InitMarks() { Q_INIT_RESOURCE(marks); }
@@ -26,11 +31,14 @@ void CatchParseFailure(QtMsgType type, const QMessageLogContext& context, const 
     PreviousHandler(type, context, message);
 }
 
-}  // namespace
+// Qt reads a sheet that starts so as the name of another file; a skin is the sheet itself.
+bool NamesAnotherFile(const QString& styleSheet) {
+    return styleSheet.startsWith(QLatin1String("file:///"));
+}
 
-bool ApplyStyleSheet(const QString& styleSheet) {
-    // Qt reads a sheet that starts so as the name of another file; a skin is the sheet itself.
-    if (styleSheet.startsWith(QLatin1String("file:///"))) return false;
+// Makes `styleSheet` the application's sheet and tells whether Qt parsed it; the sheet stays
+// only when it parsed and `keep` is set.
+bool TryStyleSheet(const QString& styleSheet, bool keep) {
     const QString previous = qApp->styleSheet();
     ParseFailed = false;
     PreviousHandler = qInstallMessageHandler(CatchParseFailure);
@@ -42,20 +50,43 @@ bool ApplyStyleSheet(const QString& styleSheet) {
         probe.ensurePolished();
     }
     qInstallMessageHandler(PreviousHandler);
-    if (!ParseFailed) return true;
-    qApp->setStyleSheet(previous);
-    return false;
+    const bool parsed = !ParseFailed;
+    if (!parsed || !keep) qApp->setStyleSheet(previous);
+    return parsed;
+}
+
+bool IsSafeStyleSheet(const QString& styleSheet) {
+    return !NamesAnotherFile(styleSheet) && CheckSheetFiles(styleSheet.toUtf8().toStdString()).Ok;
+}
+
+}  // namespace
+
+bool ApplyStyleSheet(const QString& styleSheet) {
+    return IsSafeStyleSheet(styleSheet) && TryStyleSheet(styleSheet, true);
+}
+
+bool IsAcceptableSkin(const QByteArray& bytes) {
+    if (bytes.isEmpty() || static_cast<std::uint64_t>(bytes.size()) > SkinFileMaxBytes) {
+        return false;
+    }
+    const QString sheet = QString::fromUtf8(bytes);
+    return IsSafeStyleSheet(sheet) && TryStyleSheet(sheet, false);
 }
 
 SkinData::SkinData() { InitMarks(); }
 
 bool SkinData::SetSkinFile(const QString& path) {
-    QFile file(path);
-    if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly)) return false;
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError) return false;
-    if (!ApplyStyleSheet(QString::fromUtf8(bytes))) return false;
+    if (!SetSkinFile(std::filesystem::path(QFile::encodeName(path).toStdString()))) return false;
     FSkinFile = path;
+    return true;
+}
+
+bool SkinData::SetSkinFile(const std::filesystem::path& path) {
+    const std::optional<std::string> bytes = ReadRegularFile(path, SkinFileMaxBytes);
+    if (!bytes) return false;
+    const QString sheet = QString::fromUtf8(bytes->data(), static_cast<qsizetype>(bytes->size()));
+    if (!ApplyStyleSheet(sheet)) return false;
+    FSkinFile = QFile::decodeName(QByteArray::fromStdString(path.string()));
     return true;
 }
 

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <filesystem>
+
+#include <QByteArray>
 #include <QString>
 
 namespace quillmere {
@@ -11,9 +14,12 @@ public:
     // Makes the marks that skins may name (":/skins/arrow-down-dark.png" and the like) available.
     SkinData();
 
-    // Reads the skin file and applies it. A file that cannot be read, or whose text Qt cannot
-    // parse as a style sheet, leaves the look as it was and returns false.
+    // Reads the skin file and applies it. A file that is no regular file or is larger than
+    // SkinFileMaxBytes, or whose text Qt cannot parse as a style sheet or that names local files
+    // Qt must not open (see CheckSheetFiles), leaves the look as it was and returns false.
     bool SetSkinFile(const QString& path);
+    // The same for a path given as the bytes the file system knows it by.
+    bool SetSkinFile(const std::filesystem::path& path);
 
     // The last skin file applied; empty while the built-in look is in force.
     const QString& SkinFile() const { return FSkinFile; }
@@ -22,8 +28,12 @@ private:
     QString FSkinFile;
 };
 
-// Makes `styleSheet` the application's style sheet when Qt can parse it; otherwise the style
-// sheet in force stays and the result is false.
+// Makes `styleSheet` the application's style sheet when Qt can parse it and the files it names
+// are safe to open; otherwise the style sheet in force stays and the result is false.
 bool ApplyStyleSheet(const QString& styleSheet);
+
+// Whether the bytes of a skin file would be applied: not empty, not larger than
+// SkinFileMaxBytes, and a style sheet that ApplyStyleSheet takes. The look does not change.
+bool IsAcceptableSkin(const QByteArray& bytes);
 
 }  // namespace quillmere

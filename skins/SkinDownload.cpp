@@ -1,10 +1,13 @@
 #include "SkinDownload.h"
 
 #include <cerrno>
+#include <charconv>
 #include <memory>
+#include <optional>
 #include <string_view>
 
 #include <fcntl.h>
+#include <signal.h>
 #include <strings.h>
 #include <unistd.h>
 
@@ -85,21 +88,71 @@ private:
 };
 
 struct Sink {
-    PartFile* File;
-    std::uint64_t MaxBytes;
+    CURL* Handle = nullptr;
+    PartFile* File = nullptr;
+    std::uint64_t MaxBytes = 0;
     std::uint64_t Received = 0;
     bool TooLarge = false;
+    bool NotOk = false;
+    std::string* Body = nullptr;  // the body as well, when it is to be judged
+    // The Content-Length of the answer last begun, when it gave one; -2 when it gave a broken one.
+    std::int64_t ContentLength = -1;
 };
+
+long ResponseCode(CURL* handle) {
+    long code = 0;
+    curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &code);
+    return code;
+}
 
 size_t WriteBody(char* data, size_t size, size_t count, void* userData) {
     auto* sink = static_cast<Sink*>(userData);
     const size_t bytes = size * count;
+    const long code = ResponseCode(sink->Handle);
+    // The body of a redirect that is followed is dropped; any other answer but 200 has failed.
+    if (code >= 300 && code < 400) return bytes;
+    if (code != 200) {
+        sink->NotOk = true;
+        return 0;
+    }
     sink->Received += bytes;
     if (sink->Received > sink->MaxBytes) {
         sink->TooLarge = true;
         return 0;  // libcurl ends the transfer with a write error
     }
+    if (sink->Body != nullptr) sink->Body->append(data, bytes);
     return sink->File->Write(std::string_view(data, bytes)) ? bytes : 0;
+}
+
+bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
+    return text.size() >= prefix.size() &&
+           strncasecmp(text.data(), prefix.data(), prefix.size()) == 0;
+}
+
+// libcurl is told to read every answer until the server closes the connection, so that a body
+// longer than its Content-Length shows; the header is kept here to compare.
+size_t ReadHeader(char* data, size_t size, size_t count, void* userData) {
+    auto* sink = static_cast<Sink*>(userData);
+    const size_t bytes = size * count;
+    std::string_view line(data, bytes);
+    if (StartsWithNoCase(line, "HTTP/")) {
+        sink->ContentLength = -1;  // a new answer: a redirect, or the last one
+    } else if (StartsWithNoCase(line, "content-length:")) {
+        line.remove_prefix(15);
+        while (!line.empty() && (line.front() == ' ' || line.front() == '\t'))
+            line.remove_prefix(1);
+        while (!line.empty() && static_cast<unsigned char>(line.back()) <= ' ')
+            line.remove_suffix(1);
+        std::int64_t length = 0;
+        const auto [end, error] = std::from_chars(line.data(), line.data() + line.size(), length);
+        const bool valid = error == std::errc() && end == line.data() + line.size() && length >= 0;
+        if (!valid || (sink->ContentLength >= 0 && sink->ContentLength != length)) {
+            sink->ContentLength = -2;
+        } else if (sink->ContentLength != -2) {
+            sink->ContentLength = length;
+        }
+    }
+    return bytes;
 }
 
 // The address as libcurl's URL parser reads it, when it is a well-formed http address. Blanks
@@ -117,6 +170,58 @@ CurlUrl ParseHttpAddress(const std::string& address) {
     return url;
 }
 
+struct CurlMultiDeleter {
+    void operator()(CURLM* multi) const { curl_multi_cleanup(multi); }
+};
+using CurlMulti = std::unique_ptr<CURLM, CurlMultiDeleter>;
+
+// Runs the transfer of `handle` to its end, or until a stop is asked for; the outcome as
+// curl_easy_perform would give it, or nullopt after a stop.
+std::optional<CURLcode> Perform(CURL* handle, const std::stop_token& stop) {
+    const CurlMulti multi(curl_multi_init());
+    if (!multi || curl_multi_add_handle(multi.get(), handle) != CURLM_OK) return CURLE_FAILED_INIT;
+    std::optional<CURLcode> outcome;
+    {
+        // A stop asked for from another thread wakes the wait below at once.
+        const std::stop_callback wake(stop, [&multi] { curl_multi_wakeup(multi.get()); });
+        int running = 1;
+        while (!stop.stop_requested()) {
+            if (curl_multi_perform(multi.get(), &running) != CURLM_OK) {
+                outcome = CURLE_FAILED_INIT;
+                break;
+            }
+            if (running == 0) {
+                int left = 0;
+                CURLMsg* message = curl_multi_info_read(multi.get(), &left);
+                outcome = message != nullptr && message->msg == CURLMSG_DONE ? message->data.result
+                                                                             : CURLE_FAILED_INIT;
+                break;
+            }
+            if (curl_multi_poll(multi.get(), nullptr, 0, 1000, nullptr) != CURLM_OK) {
+                outcome = CURLE_FAILED_INIT;
+                break;
+            }
+        }
+    }
+    curl_multi_remove_handle(multi.get(), handle);
+    return outcome;
+}
+
+std::optional<int> ProcessOfPart(std::string_view name) {
+    constexpr std::string_view Prefix = ".download";
+    if (name.substr(0, Prefix.size()) != Prefix || name.size() < 5 ||
+        name.substr(name.size() - 5) != ".part") {
+        return std::nullopt;
+    }
+    name.remove_prefix(Prefix.size());
+    int process = 0;
+    const auto [end, error] = std::from_chars(name.data(), name.data() + name.size(), process);
+    if (error != std::errc() || end == name.data() || *end != '-' || process <= 0) {
+        return std::nullopt;
+    }
+    return process;
+}
+
 }  // namespace
 
 DownloadResult DownloadFile(const std::string& address, const fs::path& target,
@@ -128,10 +233,14 @@ DownloadResult DownloadFile(const std::string& address, const fs::path& target,
     if (!part.IsOpen()) return {false, "cannot create a file beside " + target.string()};
     const CurlHandle curl(curl_easy_init());
     if (!curl) return {false, "libcurl could not start"};
-
-    Sink sink{&part, options.MaxBytes};
-    char error[CURL_ERROR_SIZE] = {};
     CURL* handle = curl.get();
+
+    std::string body;
+    Sink sink{handle, &part, options.MaxBytes};
+    if (options.Accept) sink.Body = &body;
+    char error[CURL_ERROR_SIZE] = {};
+    std::unique_ptr<curl_slist, decltype(&curl_slist_free_all)> headers(
+        curl_slist_append(nullptr, "Connection: close"), &curl_slist_free_all);
     curl_easy_setopt(handle, CURLOPT_CURLU, url.get());
     // The first request is http (checked above); a redirect may move on to https, never to
     // file:, ftp: or anything else.
@@ -139,23 +248,54 @@ DownloadResult DownloadFile(const std::string& address, const fs::path& target,
     curl_easy_setopt(handle, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 1L);
     curl_easy_setopt(handle, CURLOPT_MAXREDIRS, 10L);
-    curl_easy_setopt(handle, CURLOPT_FAILONERROR, 1L);
+    curl_easy_setopt(handle, CURLOPT_HTTPHEADER, headers.get());
+    curl_easy_setopt(handle, CURLOPT_IGNORE_CONTENT_LENGTH, 1L);
+    curl_easy_setopt(handle, CURLOPT_ACCEPT_ENCODING, "");  // every encoding libcurl undoes
     curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT,
                      static_cast<long>(options.ConnectTimeout.count()));
-    curl_easy_setopt(handle, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    curl_easy_setopt(handle, CURLOPT_TIMEOUT_MS, static_cast<long>(options.Deadline.count()));
+    curl_easy_setopt(handle, CURLOPT_LOW_SPEED_LIMIT, static_cast<long>(options.LowSpeedLimit));
     curl_easy_setopt(handle, CURLOPT_LOW_SPEED_TIME,
                      static_cast<long>(options.LowSpeedTime.count()));
     curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(handle, CURLOPT_USERAGENT, "Quillmere/1.00");
     curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, WriteBody);
     curl_easy_setopt(handle, CURLOPT_WRITEDATA, &sink);
+    curl_easy_setopt(handle, CURLOPT_HEADERFUNCTION, ReadHeader);
+    curl_easy_setopt(handle, CURLOPT_HEADERDATA, &sink);
     curl_easy_setopt(handle, CURLOPT_ERRORBUFFER, error);
 
-    const CURLcode code = curl_easy_perform(handle);
+    const std::optional<CURLcode> code = Perform(handle, options.Stop);
+    if (!code) return {false, "stopped"};
     if (sink.TooLarge) return {false, "the body is larger than the limit"};
-    if (code != CURLE_OK) return {false, error[0] != '\0' ? error : curl_easy_strerror(code)};
+    const long status = ResponseCode(handle);
+    if (sink.NotOk || (*code == CURLE_OK && status != 200)) {
+        return {false, "the server answered " + std::to_string(status)};
+    }
+    if (*code != CURLE_OK) return {false, error[0] != '\0' ? error : curl_easy_strerror(*code)};
+    curl_off_t raw = 0;
+    curl_easy_getinfo(handle, CURLINFO_SIZE_DOWNLOAD_T, &raw);
+    if (sink.ContentLength == -2) return {false, "the answer's Content-Length is broken"};
+    if (sink.ContentLength >= 0 && raw != sink.ContentLength) {
+        return {false, "the body's length differs from its Content-Length"};
+    }
+    if (options.Accept && !options.Accept(body)) return {false, "the body was refused"};
     if (!part.MoveTo(target)) return {false, "cannot store " + target.string()};
     return {true, {}};
+}
+
+void RemoveLeftoverParts(const fs::path& folder) {
+    std::error_code error;
+    fs::directory_iterator entry(folder, error);
+    for (; !error && entry != fs::directory_iterator(); entry.increment(error)) {
+        const std::optional<int> process = ProcessOfPart(entry->path().filename().string());
+        if (!process) continue;
+        // A process that no longer runs cannot finish its fetch; this one calls here only while
+        // none of its own fetches runs.
+        if (*process == getpid() || (kill(*process, 0) != 0 && errno == ESRCH)) {
+            unlink(entry->path().c_str());
+        }
+    }
 }
 
 }  // namespace quillmere

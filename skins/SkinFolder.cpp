@@ -1,8 +1,65 @@
 #include "SkinFolder.h"
 
+#include <cstdint>
+#include <cstdio>
+
 namespace quillmere {
+namespace {
 
 namespace fs = std::filesystem;
+
+// The code point of the valid UTF-8 sequence that starts `text`, and its length; a length of 0
+// when the first byte starts no valid sequence (overlong forms and surrogates included).
+struct Decoded {
+    std::uint32_t Code = 0;
+    std::size_t Length = 0;
+};
+
+Decoded DecodeUtf8(std::string_view text) {
+    const auto byte = [&text](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+    const unsigned char lead = byte(0);
+    if (lead < 0x80) return {lead, 1};
+    std::size_t length = 0;
+    std::uint32_t code = 0;
+    std::uint32_t least = 0;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2, code = lead & 0x1F, least = 0x80;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3, code = lead & 0x0F, least = 0x800;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4, code = lead & 0x07, least = 0x10000;
+    } else {
+        return {};
+    }
+    if (text.size() < length) return {};
+    for (std::size_t i = 1; i < length; ++i) {
+        if ((byte(i) & 0xC0) != 0x80) return {};
+        code = (code << 6) | (byte(i) & 0x3F);
+    }
+    if (code < least || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return {};
+    return {code, length};
+}
+
+// Characters that show as nothing, as a blank or as something else: controls, format and
+// joining characters, spaces other than the plain one, variation selectors, tags, private use,
+// noncharacters and the specials block (U+FFFD among them).
+bool IsHidden(std::uint32_t code) {
+    static constexpr std::uint32_t Ranges[][2] = {
+        {0x0000, 0x001F},   {0x007F, 0x00A0},   {0x00AD, 0x00AD},   {0x034F, 0x034F},
+        {0x061C, 0x061C},   {0x115F, 0x1160},   {0x1680, 0x1680},   {0x17B4, 0x17B5},
+        {0x180B, 0x180F},   {0x2000, 0x200F},   {0x2028, 0x202F},   {0x205F, 0x206F},
+        {0x3000, 0x3000},   {0x3164, 0x3164},   {0xE000, 0xF8FF},   {0xFDD0, 0xFDEF},
+        {0xFE00, 0xFE0F},   {0xFEFF, 0xFEFF},   {0xFFA0, 0xFFA0},   {0xFFF0, 0xFFFF},
+        {0x1BCA0, 0x1BCA3}, {0x1D173, 0x1D17A}, {0xE0000, 0xE0FFF}, {0xF0000, 0x10FFFF},
+    };
+    if ((code & 0xFFFE) == 0xFFFE) return true;  // the last two of every plane
+    for (const auto& range : Ranges) {
+        if (code >= range[0] && code <= range[1]) return true;
+    }
+    return false;
+}
+
+}  // namespace
 
 std::vector<std::string> ListFolderFiles(const fs::path& folder, const std::string& filter) {
     std::vector<std::string> names;
@@ -19,6 +76,46 @@ std::vector<std::string> ListFolderFiles(const fs::path& folder, const std::stri
         names.push_back(name);
     }
     return names;
+}
+
+std::string ShownFileName(std::string_view name) {
+    std::string shown;
+    char escape[16];
+    for (std::size_t at = 0; at < name.size();) {
+        const Decoded decoded = DecodeUtf8(name.substr(at));
+        if (decoded.Length == 0) {
+            std::snprintf(escape, sizeof escape, "\\x%02X", static_cast<unsigned char>(name[at]));
+            shown += escape;
+            ++at;
+            continue;
+        }
+        const bool atAnEnd = at == 0 || at + decoded.Length == name.size();
+        if (decoded.Code == '\\') {
+            shown += "\\\\";
+        } else if (decoded.Code == ' ' && atAnEnd) {
+            shown += "\\x20";
+        } else if (IsHidden(decoded.Code)) {
+            std::snprintf(escape, sizeof escape, "\\u{%X}", static_cast<unsigned>(decoded.Code));
+            shown += escape;
+        } else {
+            shown += name.substr(at, decoded.Length);
+        }
+        at += decoded.Length;
+    }
+    return shown;
+}
+
+bool IsStorableFileName(std::string_view name) {
+    if (name.empty() || static_cast<unsigned char>(name.front()) <= 32 ||
+        static_cast<unsigned char>(name.back()) <= 32) {
+        return false;
+    }
+    for (std::size_t at = 0; at < name.size();) {
+        const Decoded decoded = DecodeUtf8(name.substr(at));
+        if (decoded.Length == 0 || decoded.Code < 32 || decoded.Code == 127) return false;
+        at += decoded.Length;
+    }
+    return true;
 }
 
 }  // namespace quillmere

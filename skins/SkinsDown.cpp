@@ -4,7 +4,8 @@
 #include <filesystem>
 #include <string>
 
-#include <QDir>
+#include <unistd.h>
+
 #include <QFile>
 #include <QFileInfo>
 #include <QListWidget>
@@ -12,6 +13,7 @@
 
 #include "SkinData.h"
 #include "SkinDownload.h"
+#include "SkinDownloadRun.h"
 #include "SkinFolder.h"
 #include "SkinList.h"
 #include "ui_SkinsDown.h"
@@ -20,9 +22,9 @@ const QString ResultWords[2] = {QStringLiteral("失败"), QStringLiteral("成功
 
 namespace {
 
-// The most skins one run fetches while "下载全部皮肤" is off: it stops after the one that makes
-// the count pass this.
-constexpr int RunCap = 10;
+// Each entry of the list keeps the path of its file as the file system knows it, byte for byte
+// (the folder it was found in, then the name the folder listing gave).
+constexpr int RawPathRole = Qt::UserRole;
 
 std::filesystem::path NativePath(const QString& path) {
     return std::filesystem::path(QFile::encodeName(path).toStdString());
@@ -30,13 +32,6 @@ std::filesystem::path NativePath(const QString& path) {
 
 QString WithSeparator(const QString& folder) {
     return folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
-}
-
-// A plain file or what a link leads to; a folder is no file.
-bool FileExists(const std::filesystem::path& path) {
-    std::error_code error;
-    const auto status = std::filesystem::status(path, error);
-    return !error && std::filesystem::exists(status) && !std::filesystem::is_directory(status);
 }
 
 }  // namespace
@@ -70,7 +65,7 @@ TSkinsDownForm::TSkinsDownForm(const SkinFolders& folders, quillmere::SkinData& 
     FormCreate();
 }
 
-TSkinsDownForm::~TSkinsDownForm() = default;
+TSkinsDownForm::~TSkinsDownForm() { FRun.reset(); }
 
 void TSkinsDownForm::FormCreate() { RefreshSkinList(); }
 
@@ -81,22 +76,30 @@ void TSkinsDownForm::RefreshSkinList() {
         FUi->TipsLbl->setText(QStringLiteral("皮肤文件夹不存在，请重新安装本软件！"));
         return;
     }
-    std::vector<std::string> names = quillmere::ListFolderFiles(NativePath(FSkinDir), ".skn");
+    // Each entry keeps the path it was found at; the user's copy of an installed skin stands in
+    // for it, as one entry.
+    std::vector<std::filesystem::path> paths;
+    const std::filesystem::path folder = NativePath(FSkinDir);
+    const std::vector<std::string> own = quillmere::ListFolderFiles(folder, ".skn");
+    for (const std::string& name : own) paths.push_back(folder / name);
     if (shared) {
-        // The user's copy of an installed skin stands in for it, as one entry.
-        const std::vector<std::string> own = names;
-        for (std::string& name : quillmere::ListFolderFiles(NativePath(FSharedSkinDir), ".skn")) {
-            if (std::find(own.begin(), own.end(), name) != own.end()) continue;
-            names.push_back(std::move(name));
+        const std::filesystem::path sharedFolder = NativePath(FSharedSkinDir);
+        for (const std::string& name : quillmere::ListFolderFiles(sharedFolder, ".skn")) {
+            if (std::find(own.begin(), own.end(), name) == own.end()) {
+                paths.push_back(sharedFolder / name);
+            }
         }
     }
     {
         // Filling the list is no choice of the user's: nothing is applied meanwhile.
         const QSignalBlocker blocker(FUi->ListBox);
         FUi->ListBox->clear();
-        for (const std::string& name : names) {
-            auto* item = new QListWidgetItem(QFile::decodeName(QByteArray::fromStdString(name)),
-                                             FUi->ListBox);
+        for (const std::filesystem::path& path : paths) {
+            // Shown so that look-alike names and control characters can be told apart.
+            auto* item = new QListWidgetItem(
+                QString::fromUtf8(quillmere::ShownFileName(path.filename().string())),
+                FUi->ListBox);
+            item->setData(RawPathRole, QByteArray::fromStdString(path.string()));
             item->setSizeHint(QSize(item->sizeHint().width(), 14));
         }
     }
@@ -105,29 +108,28 @@ void TSkinsDownForm::RefreshSkinList() {
 
 void TSkinsDownForm::ShowTip(const QString& text) {
     FUi->TipsLbl->setText(text);
-    // A download run keeps the event loop waiting, so the label is painted here and now.
+    // Painted at once, so that no progress text is lost when several arrive together.
     FUi->TipsLbl->repaint();
 }
 
-QString TSkinsDownForm::EntryPath(const QString& entry) const {
-    // Every path the dialog touches is a bare name inside the skins folder.
-    if (!quillmere::IsPlainFileName(QFile::encodeName(entry).toStdString())) return {};
-    return FSkinDir + entry;
-}
-
-QString TSkinsDownForm::SkinPath(const QString& entry) const {
-    const QString own = EntryPath(entry);
-    if (own.isEmpty() || FSharedSkinDir.isEmpty() || QFileInfo(own).isFile()) return own;
-    return FSharedSkinDir + entry;
+std::filesystem::path TSkinsDownForm::EntryPath(const QListWidgetItem* item) {
+    const std::filesystem::path path(item->data(RawPathRole).toByteArray().toStdString());
+    // Every path the dialog touches is a bare name inside a skins folder.
+    const std::string name = path.filename().string();
+    if (name.empty() || name == "." || name == "..") return {};
+    return path;
 }
 
 void TSkinsDownForm::ListBoxClick() {
     const QList<QListWidgetItem*> selected = FUi->ListBox->selectedItems();
     if (selected.isEmpty()) return;
-    const QString path = SkinPath(selected.first()->text());
-    if (path.isEmpty() || !QFileInfo(path).isFile()) return;
+    const std::filesystem::path path = EntryPath(selected.first());
     // A skin that cannot be applied is no choice to return: the look and the result stay.
-    if (FSkinData->SetSkinFile(path)) FSkinFile = path;
+    if (path.empty() || !FSkinData->SetSkinFile(path)) return;
+    // The settings file keeps the choice; a name it cannot hold exactly is applied, not kept.
+    FSkinFile = quillmere::IsStorableFileName(path.filename().string())
+                    ? QString::fromUtf8(path.string())
+                    : QString();
 }
 
 void TSkinsDownForm::RefleshBtClick() { RefreshSkinList(); }
@@ -143,10 +145,11 @@ void TSkinsDownForm::DeleteBtClick() {
     const QSignalBlocker blocker(list);
     for (const int row : rows) {
         // Not asked first, and a file that stays does no harm: its entry comes back at the next
-        // refresh. Only the user's own folder is touched: an installed skin stays, whoever runs
-        // the program.
-        if (const QString path = EntryPath(list->item(row)->text()); !path.isEmpty()) {
-            QFile::remove(path);
+        // refresh. Only a file in the user's own folder goes, never a folder that took its place
+        // nor an installed skin, whoever runs the program.
+        if (const std::filesystem::path path = EntryPath(list->item(row));
+            !path.empty() && path.parent_path() == NativePath(FSkinDir).parent_path()) {
+            unlink(path.c_str());
         }
         delete list->takeItem(row);
     }
@@ -156,43 +159,46 @@ void TSkinsDownForm::DeleteBtClick() {
 
 void TSkinsDownForm::ClosebtClick() { close(); }
 
+void TSkinsDownForm::done(int result) {
+    EndRun();
+    QDialog::done(result);
+}
+
+void TSkinsDownForm::EndRun() {
+    FRun.reset();
+    FUi->DownBt->setEnabled(true);
+}
+
 void TSkinsDownForm::DownBtClick() {
-    if (!QDir().mkpath(FSkinDir)) {
+    if (FRun && !FUi->DownBt->isEnabled()) return;  // one run at a time
+    EndRun();
+    quillmere::SkinDownloadRun::Setup setup;
+    setup.ListFile = NativePath(FListFile);
+    setup.SkinDir = NativePath(FSkinDir);
+    setup.ListAddress = FListAddress.toStdString();
+    setup.Overwrite = FUi->OverrideChk->isChecked();
+    setup.DownloadAll = FUi->DownAllChk->isChecked();
+    FRun = std::make_unique<quillmere::SkinDownloadRun>(std::move(setup));
+    quillmere::SkinDownloadRun* run = FRun.get();
+    // The run's signals are handled on this thread, and not at all once the run is gone.
+    connect(run, &quillmere::SkinDownloadRun::Tip, run,
+            [this](const QString& text) { ShowTip(text); });
+    connect(run, &quillmere::SkinDownloadRun::FolderFailed, run, [this] {
         FUi->TipsLbl->setText(QStringLiteral("创建皮肤文件夹失败，请重新安装本软件！"));
-        return;
-    }
-    ShowTip(QStringLiteral("正在下载皮肤网址列表..."));
-    const QString& listFile = FListFile;
-    if (!quillmere::DownloadFile(FListAddress.toStdString(), NativePath(listFile)).Ok) {
+        FUi->DownBt->setEnabled(true);
+    });
+    connect(run, &quillmere::SkinDownloadRun::ListFailed, run, [this] {
         FUi->TipsLbl->setText(QStringLiteral("下载皮肤网址列表失败，请检查是否正常联网!"));
-        return;
-    }
-    ShowTip(QStringLiteral("下载皮肤网址列表 ") + ResultWords[true] + QStringLiteral("！"));
-
-    QFile list(listFile);
-    const QByteArray listText = list.open(QIODevice::ReadOnly) ? list.readAll() : QByteArray();
-    list.close();
-    const std::string skinDir = QFile::encodeName(FSkinDir).toStdString();
-    int succeeded = 0;
-    int failed = 0;
-    for (const std::string& address : quillmere::SkinAddresses(listText.toStdString())) {
-        const std::string name = quillmere::SkinFileName(address);
-        // A name that could lead out of the skins folder is never fetched; it counts as failed.
-        const bool plain = quillmere::IsPlainFileName(name);
-        const std::filesystem::path target(skinDir + name);
-        if (plain && FileExists(target) && !FUi->OverrideChk->isChecked()) continue;
-        ShowTip(QStringLiteral("正在下载") + QFile::decodeName(QByteArray::fromStdString(name)) +
-                QStringLiteral("..."));
-        const bool fetched = plain && quillmere::DownloadFile(address, target).Ok;
-        ++(fetched ? succeeded : failed);
-        ShowTip(QStringLiteral("下载") + QString::fromStdString(address) + ResultWords[fetched]);
-        if (!FUi->DownAllChk->isChecked() && succeeded > RunCap) break;
-    }
-
-    RefreshSkinList();
-    FUi->TipsLbl->setText(
-        QStringLiteral("皮肤文件：下载失败%1个，下载成功%2个!").arg(failed).arg(succeeded));
-    QFile::remove(listFile);
+        FUi->DownBt->setEnabled(true);
+    });
+    connect(run, &quillmere::SkinDownloadRun::Finished, run, [this](int failed, int succeeded) {
+        RefreshSkinList();
+        FUi->TipsLbl->setText(
+            QStringLiteral("皮肤文件：下载失败%1个，下载成功%2个!").arg(failed).arg(succeeded));
+        FUi->DownBt->setEnabled(true);
+    });
+    FUi->DownBt->setEnabled(false);
+    run->Start();
 }
 
 QString ShowSkinManager(quillmere::SkinData& skinData, QWidget* owner, const SkinFolders& folders) {

@@ -1,13 +1,17 @@
 #pragma once
 
+#include <filesystem>
 #include <memory>
 
 #include <QDialog>
 #include <QString>
 
+class QListWidgetItem;
+
 namespace quillmere {
 class SkinData;
-}
+class SkinDownloadRun;
+}  // namespace quillmere
 
 namespace Ui {
 class TSkinsDownForm;
@@ -50,10 +54,15 @@ public:
     void DeleteBtClick();
     void ClosebtClick();
 
+    // Esc, the close box and 关闭 end a download run first.
+    void done(int result) override;
+
 private:
     void FormCreate();
-    QString EntryPath(const QString& entry) const;
-    QString SkinPath(const QString& entry) const;
+    // The path of a listed file, as the file system knows it; empty for a name that is no bare
+    // name (which no listing gives).
+    static std::filesystem::path EntryPath(const QListWidgetItem* item);
+    void EndRun();
 
     std::unique_ptr<Ui::TSkinsDownForm> FUi;
     QString FListFile;
@@ -62,6 +71,7 @@ private:
     QString FSkinDir;  // always ends with "/"
     QString FSkinFile;
     quillmere::SkinData* FSkinData;
+    std::unique_ptr<quillmere::SkinDownloadRun> FRun;
 };
 
 // Shows the skin manager modally over `owner` and returns the path of the last skin applied since

@@ -45,8 +45,10 @@ std::vector<fs::path> SkinFilesInTheTree() {
     for (auto entry = fs::recursive_directory_iterator(root);
          entry != fs::recursive_directory_iterator(); ++entry) {
         const std::string name = entry->path().filename().string();
-        // Build folders hold copies of the bundled skins.
-        if (entry->is_directory() && (name.starts_with('.') || name.starts_with("build"))) {
+        // Build folders hold copies of the bundled skins; the fuzz corpus holds hostile sheets
+        // that are no skins anyone ships.
+        if (entry->is_directory() &&
+            (name.starts_with('.') || name.starts_with("build") || name == "fuzz")) {
             entry.disable_recursion_pending();
             continue;
         }

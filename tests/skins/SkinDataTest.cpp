@@ -1,5 +1,7 @@
 #include "SkinData.h"
 
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -10,6 +12,7 @@
 #include <QTest>
 
 #include "SkinServer.h"
+#include "SkinSheet.h"
 
 namespace {
 
@@ -49,6 +52,18 @@ TEST_F(SkinDataTest, ASkinThatCannotBeReadOrParsedLeavesTheLookAsItWas) {
     WriteAll(FFolder.Path() / "bare.skn", "color: red;");
     WriteAll(FFolder.Path() / "redirect.skn", "file:///" + (FFolder.Path() / "good.skn").string());
     fs::create_directory(FFolder.Path() / "folder.skn");
+    // A pipe nobody writes to, as the skin and as a file the skin names: neither may be waited on.
+    ASSERT_EQ(mkfifo((FFolder.Path() / "pipe.skn").c_str(), 0600), 0);
+    ASSERT_EQ(mkfifo((FFolder.Path() / "pipe").c_str(), 0600), 0);
+    const std::string image = "QPushButton { color: red; image: url(";
+    WriteAll(FFolder.Path() / "names-pipe.skn",
+             image + (FFolder.Path() / "pipe").string() + "); }");
+    WriteAll(FFolder.Path() / "names-terminal.skn", image + "/dev/tty); }");
+    WriteAll(FFolder.Path() / "names-input.skn", "QWidget { border-image: url(/dev/stdin); }");
+    WriteAll(FFolder.Path() / "names-folder.skn", image + FFolder.Path().string() + "); }");
+    // A sound sheet, but larger than any real one.
+    WriteAll(FFolder.Path() / "huge.skn",
+             Good.toStdString() + "/*" + std::string(quillmere::SkinFileMaxBytes, ' ') + "*/");
     ASSERT_TRUE(FSkinData.SetSkinFile(Path("good.skn")));
 
     for (bool windowOpen : {false, true}) {
@@ -59,8 +74,9 @@ TEST_F(SkinDataTest, ASkinThatCannotBeReadOrParsedLeavesTheLookAsItWas) {
             button->show();
             ASSERT_TRUE(QTest::qWaitForWindowExposed(button.get()));
         }
-        for (const char* name :
-             {"unclosed.skn", "bare.skn", "redirect.skn", "folder.skn", "missing.skn"}) {
+        for (const char* name : {"unclosed.skn", "bare.skn", "redirect.skn", "folder.skn",
+                                 "missing.skn", "pipe.skn", "names-pipe.skn", "names-terminal.skn",
+                                 "names-input.skn", "names-folder.skn", "huge.skn"}) {
             EXPECT_FALSE(FSkinData.SetSkinFile(Path(name))) << name;
             EXPECT_EQ(qApp->styleSheet(), Good) << name;
             EXPECT_EQ(FSkinData.SkinFile(), Path("good.skn")) << name;
@@ -69,6 +85,20 @@ TEST_F(SkinDataTest, ASkinThatCannotBeReadOrParsedLeavesTheLookAsItWas) {
             EXPECT_EQ(button->palette().color(QPalette::ButtonText), QColor("#102030"));
         }
     }
+}
+
+TEST_F(SkinDataTest, ASkinIsJudgedWithoutChangingTheLook) {
+    ASSERT_TRUE(quillmere::ApplyStyleSheet(Good));
+    const auto acceptable = [](const std::string& bytes) {
+        return quillmere::IsAcceptableSkin(QByteArray::fromStdString(bytes));
+    };
+    EXPECT_TRUE(acceptable("QLabel { color: #405060; }"));
+    EXPECT_FALSE(acceptable(""));
+    EXPECT_FALSE(acceptable("<html><body>404 Not Found</body></html>"));
+    EXPECT_FALSE(acceptable("QLabel { color: red;"));
+    EXPECT_FALSE(acceptable("QLabel { image: url(/dev/tty); }"));
+    EXPECT_FALSE(acceptable("QLabel {}/*" + std::string(quillmere::SkinFileMaxBytes, ' ') + "*/"));
+    EXPECT_EQ(qApp->styleSheet(), Good);
 }
 
 TEST_F(SkinDataTest, ABrokenSkinOverTheBuiltInLookKeepsTheBuiltInLook) {

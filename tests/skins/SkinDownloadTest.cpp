@@ -1,6 +1,10 @@
 #include "SkinDownload.h"
 
 #include <functional>
+#include <stop_token>
+#include <thread>
+
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -18,6 +22,16 @@ using quillmere::test::TempFolder;
 using quillmere::test::WriteAll;
 
 const std::string Body = "QWidget { color: #123456; }\n";
+// `Body` and 5000 "x" as gzip compresses them.
+const std::string GzipBody(
+    "\x1f\x8b\x08\x00\x00\x00\x00\x00\x02\xff\x0b\x0c\xcf\x4c\x49\x4f\x2d\x51\xa8\x56"
+    "\x48\xce\xcf\xc9\x2f\xb2\x52\x50\x36\x34\x32\x36\x31\x35\xb3\x56\xa8\xe5\x02\x00"
+    "\x1c\xb0\xf1\x90\x1c\x00\x00\x00",
+    48);
+const std::string GzipBomb(
+    "\x1f\x8b\x08\x00\x00\x00\x00\x00\x02\xff\xed\xc1\x31\x01\x00\x00\x00\xc2\xa0\xda"
+    "\x8b\x6f\x0a\x3f\xa0\x00\x00\x00\x00\x80\xb7\x01\x26\xf0\xdb\x00\x88\x13\x00\x00",
+    40);
 
 struct FetchCase {
     std::string Name;
@@ -43,6 +57,14 @@ Arrangement Answering(void (SkinServer::*answer)(const std::string&, const std::
 Arrangement Failing(int status) {
     return [status](SkinServer& server, const fs::path&) {
         server.Fail("/a.skn", status);
+        return server.Url("/a.skn");
+    };
+}
+
+Arrangement Answered(int status, std::string body,
+                     std::vector<std::pair<std::string, std::string>> headers = {}) {
+    return [=](SkinServer& server, const fs::path&) {
+        server.Answer("/a.skn", status, body, headers);
         return server.Url("/a.skn");
     };
 }
@@ -96,6 +118,46 @@ const std::vector<FetchCase> FetchCases = {
      .Arrange = Answering(&SkinServer::Serve, std::string(5000, 'x')),
      .Ok = false,
      .Options = {.MaxBytes = 4096}},
+    // Only a complete 200 counts.
+    {.Name = "NoContent", .Arrange = Answered(204, ""), .Ok = false},
+    {.Name = "NotModified", .Arrange = Answered(304, ""), .Ok = false},
+    {.Name = "PartialContent",
+     .Arrange = Answered(206, Body.substr(0, 8), {{"Content-Range", "bytes 0-7/28"}}),
+     .Ok = false},
+    {.Name = "MultipleChoices", .Arrange = Answered(300, Body), .Ok = false},
+    {.Name = "BodyLongerThanItsContentLength",
+     .Arrange =
+         [](SkinServer& server, const fs::path&) {
+             server.Overlong("/a.skn", Body + "<html>junk</html>", Body.size());
+             return server.Url("/a.skn");
+         },
+     .Ok = false},
+    {.Name = "GzipBodyIsStoredDecoded",
+     .Arrange = Answered(200, GzipBody, {{"Content-Encoding", "gzip"}}),
+     .Ok = true,
+     .Stored = Body},
+    {.Name = "DecodedBodyLargerThanTheLimit",
+     .Arrange = Answered(200, GzipBomb, {{"Content-Encoding", "gzip"}}),
+     .Ok = false,
+     .Options = {.MaxBytes = 4096}},
+    // A byte every 50 ms is far below the speed a living transfer keeps up.
+    {.Name = "TrickleTripsTheLowSpeedLimit",
+     .Arrange =
+         [](SkinServer& server, const fs::path&) {
+             server.Trickle("/a.skn", Body, std::chrono::milliseconds(50));
+             return server.Url("/a.skn");
+         },
+     .Ok = false,
+     .Options = {.LowSpeedTime = std::chrono::seconds(1)}},
+    // Fast enough for the low-speed limit, and never done.
+    {.Name = "DeadlineEndsASteadyTrickle",
+     .Arrange =
+         [](SkinServer& server, const fs::path&) {
+             server.Trickle("/a.skn", std::string(1 << 20, 'x'), std::chrono::milliseconds(1));
+             return server.Url("/a.skn");
+         },
+     .Ok = false,
+     .Options = {.LowSpeedLimit = 10, .Deadline = std::chrono::milliseconds(1500)}},
     {.Name = "SecureSchemeNotAsked",
      .Arrange =
          Asking([](const SkinServer& server) { return server.Url("/a.skn").insert(4, "s"); }),
@@ -161,6 +223,63 @@ TEST(DownloadFileTargetTest, ATargetThatCannotTakeTheFileFails) {
     EXPECT_FALSE(DownloadFile(server.Url("/a.skn"), folder.Path() / "a.skn").Ok);
     EXPECT_TRUE(fs::is_directory(folder.Path() / "a.skn" / "inside"));
     EXPECT_EQ(FolderNames(folder.Path()), std::vector<std::string>{"a.skn"});
+}
+
+TEST(DownloadFileAcceptTest, ARefusedBodyLeavesTheTargetAsItWas) {
+    SkinServer server;
+    TempFolder folder;
+    server.Answer("/a.skn", 200, GzipBody, {{"Content-Encoding", "gzip"}});
+    WriteAll(folder.Path() / "a.skn", "old");
+    std::string judged;
+    const auto refuse = [&judged](std::string_view body) {
+        judged = body;
+        return false;
+    };
+    const auto result =
+        DownloadFile(server.Url("/a.skn"), folder.Path() / "a.skn", {.Accept = refuse});
+    EXPECT_FALSE(result.Ok);
+    EXPECT_EQ(judged, Body);  // judged as it was sent, decoded
+    EXPECT_EQ(ReadAll(folder.Path() / "a.skn"), "old");
+    EXPECT_EQ(FolderNames(folder.Path()), std::vector<std::string>{"a.skn"});
+    const auto accept = [](std::string_view) { return true; };
+    EXPECT_TRUE(DownloadFile(server.Url("/a.skn"), folder.Path() / "a.skn", {.Accept = accept}).Ok);
+    EXPECT_EQ(ReadAll(folder.Path() / "a.skn"), Body);
+}
+
+TEST(DownloadFileStopTest, AStopEndsAStalledFetchAndLeavesNothing) {
+    SkinServer server;
+    TempFolder folder;
+    server.Stall("/a.skn", Body);
+    WriteAll(folder.Path() / "a.skn", "old");
+    std::stop_source stop;
+    std::thread stopper([&server, &stop] {
+        // Once the server has the request, the fetch waits on the stalled body.
+        while (server.Requests().empty()) std::this_thread::yield();
+        stop.request_stop();
+    });
+    const auto result =
+        DownloadFile(server.Url("/a.skn"), folder.Path() / "a.skn", {.Stop = stop.get_token()});
+    stopper.join();
+    EXPECT_FALSE(result.Ok);
+    EXPECT_EQ(ReadAll(folder.Path() / "a.skn"), "old");
+    EXPECT_EQ(FolderNames(folder.Path()), std::vector<std::string>{"a.skn"});
+}
+
+TEST(RemoveLeftoverPartsTest, OnlyThePartsOfProgramsThatAreGoneGo) {
+    TempFolder folder;
+    const std::string self = std::to_string(getpid());
+    // Process 1 always runs; no process has a number as large as this.
+    const std::vector<std::string> names = {".download1-0.part",
+                                            ".download" + self + "-3.part",
+                                            ".download2147483646-0.part",
+                                            ".download-0.part",
+                                            "a.skn",
+                                            ".download2147483646-0.partial"};
+    for (const std::string& name : names) WriteAll(folder.Path() / name, "x");
+    quillmere::RemoveLeftoverParts(folder.Path());
+    EXPECT_EQ(FolderNames(folder.Path()),
+              (std::vector<std::string>{".download-0.part", ".download1-0.part",
+                                        ".download2147483646-0.partial", "a.skn"}));
 }
 
 }  // namespace

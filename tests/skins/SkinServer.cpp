@@ -61,6 +61,23 @@ void SkinServer::Stall(const std::string& path, const std::string& body) {
     FRoutes[path] = {Kind::Stall, 200, body};
 }
 
+void SkinServer::Answer(const std::string& path, int status, const std::string& body,
+                        const std::vector<std::pair<std::string, std::string>>& headers) {
+    const std::lock_guard lock(FMutex);
+    FRoutes[path] = {Kind::Answer, status, body, headers};
+}
+
+void SkinServer::Overlong(const std::string& path, const std::string& body, std::size_t announced) {
+    const std::lock_guard lock(FMutex);
+    FRoutes[path] = {Kind::Overlong, 200, body, {}, announced};
+}
+
+void SkinServer::Trickle(const std::string& path, const std::string& body,
+                         std::chrono::milliseconds interval) {
+    const std::lock_guard lock(FMutex);
+    FRoutes[path] = {Kind::Trickle, 200, body, {}, 0, interval};
+}
+
 std::vector<std::string> SkinServer::Requests() const {
     const std::lock_guard lock(FMutex);
     return FRequests;
@@ -85,6 +102,36 @@ void SkinServer::Answer(const httplib::Request& request, httplib::Response& resp
         case Kind::Redirect:
             response.set_header("Location", route.Text);
             break;
+        case Kind::Answer:
+            for (const auto& [name, value] : route.Headers) response.set_header(name, value);
+            // Not a text type, so that the server sends the bytes as they are, uncompressed.
+            response.set_content(route.Text, "application/octet-stream");
+            break;
+        case Kind::Overlong: {
+            const std::string body = route.Text;
+            response.set_content_provider(route.Announced, "application/octet-stream",
+                                          [body](size_t, size_t, httplib::DataSink& sink) {
+                                              sink.write(body.data(), body.size());
+                                              return true;
+                                          });
+            break;
+        }
+        case Kind::Trickle: {
+            const std::string body = route.Text;
+            const auto interval = route.Interval;
+            response.set_content_provider(
+                body.size(), "application/octet-stream",
+                [this, body, interval](size_t offset, size_t, httplib::DataSink& sink) {
+                    {
+                        std::unique_lock lock(FMutex);
+                        if (FStopping.wait_for(lock, interval, [this] { return FStopped; })) {
+                            return false;
+                        }
+                    }
+                    return sink.write(body.data() + offset, 1);
+                });
+            break;
+        }
         case Kind::CutOff:
         case Kind::Stall: {
             const bool stall = route.What == Kind::Stall;

@@ -1,12 +1,15 @@
 #pragma once
 
+#include <chrono>
 #include <condition_variable>
+#include <cstddef>
 #include <filesystem>
 #include <map>
 #include <mutex>
 #include <string>
 #include <string_view>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include <httplib.h>
@@ -37,16 +40,27 @@ public:
     void CutOff(const std::string& path, const std::string& body);
     // Promises `body` whole, sends its first half and then nothing more until the server stops.
     void Stall(const std::string& path, const std::string& body);
+    // `status` with `body` and the given header lines, as they stand.
+    void Answer(const std::string& path, int status, const std::string& body,
+                const std::vector<std::pair<std::string, std::string>>& headers = {});
+    // 200 with a Content-Length of `announced`, followed by all of `body`.
+    void Overlong(const std::string& path, const std::string& body, std::size_t announced);
+    // 200 that promises `body` whole and sends one byte of it every `interval`.
+    void Trickle(const std::string& path, const std::string& body,
+                 std::chrono::milliseconds interval);
 
     // The paths asked for so far, in order, as the server decoded them.
     std::vector<std::string> Requests() const;
 
 private:
-    enum class Kind { Serve, Fail, Redirect, CutOff, Stall };
+    enum class Kind { Serve, Fail, Redirect, CutOff, Stall, Answer, Overlong, Trickle };
     struct Route {
         Kind What = Kind::Fail;
         int Status = 404;
         std::string Text;
+        std::vector<std::pair<std::string, std::string>> Headers = {};
+        std::size_t Announced = 0;
+        std::chrono::milliseconds Interval{0};
     };
 
     void Answer(const httplib::Request& request, httplib::Response& response);

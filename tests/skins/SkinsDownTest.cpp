@@ -1,17 +1,23 @@
 #include "SkinsDown.h"
 
+#include <fcntl.h>
 #include <sys/mount.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <functional>
+#include <thread>
+#include <tuple>
 
 #include <gtest/gtest.h>
 
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
@@ -21,12 +27,12 @@
 
 #include "Main.h"
 #include "NamedChild.h"
+#include "SettingsFile.h"
 #include "SkinData.h"
 #include "SkinServer.h"
 
 // Texts in failure messages as text, not as bytes.
 void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }
-
 
 namespace {
 
@@ -296,7 +302,8 @@ protected:
     }
     void ServeList(const std::string& text) { FServer.Serve("/skins/skinslist.txt", text); }
 
-    // Presses 下载 with the two options set, and keeps what the status line showed meanwhile.
+    // Presses 下载 with the two options set, waits for the run to end (下载 can be pressed
+    // again), and keeps the progress texts the status line showed meanwhile.
     void Run(bool downloadAll = false, bool overwrite = false) {
         if (downloadAll) Press("DownAllChk");
         if (overwrite) Press("OverrideChk");
@@ -304,7 +311,11 @@ protected:
         Child<QLabel>("TipsLbl")->repaint();
         FPainted = std::make_unique<PaintedTexts>(Child<QLabel>("TipsLbl"));
         Press("DownBt");
+        EXPECT_TRUE(
+            QTest::qWaitFor([this] { return Child<QPushButton>("DownBt")->isEnabled(); }, 60000));
+        // The text the run ended with is no progress text.
         FDuringRun = FPainted->Texts;
+        if (!FDuringRun.isEmpty() && FDuringRun.back() == Tip()) FDuringRun.pop_back();
     }
 
     // The skin files asked of the server, the list left out.
@@ -330,11 +341,12 @@ protected:
     }
 
     // The run ended with the summary, and the status line showed it once the event loop ran. (Qt
-// Test's QTRY_ macros would report nothing to GoogleTest, hence qWaitFor.)
+    // Test's QTRY_ macros would report nothing to GoogleTest, hence qWaitFor.)
     void ExpectSummary(int failed, int succeeded) {
         EXPECT_EQ(Tip(), Summary(failed, succeeded));
         EXPECT_TRUE(QTest::qWaitFor([&] {
-            return !FPainted->Texts.isEmpty() && FPainted->Texts.back() == Summary(failed, succeeded);
+            return !FPainted->Texts.isEmpty() &&
+                   FPainted->Texts.back() == Summary(failed, succeeded);
         }));
         EXPECT_FALSE(fs::exists(FProgram.Path() / "UrlListFile.txt"));
     }
@@ -575,6 +587,220 @@ TEST_F(SkinsDownloadTest, AListThatCannotBeFetchedEndsTheRunAndChangesNothing) {
     }
 }
 
+// Hostile answers for a skin that is already there, with "覆盖本地皮肤" on and off: the old
+// skin stays byte for byte and nothing else is left in either folder.
+struct HostileAnswer {
+    const char* Name;
+    std::function<void(SkinServer&, const std::string& path, const fs::path& program)> Arrange;
+};
+
+const std::string NewSheet = "QListWidget { color: #0000aa; }";
+
+const std::vector<HostileAnswer> HostileAnswers = {
+    {"NoContent",
+     [](SkinServer& s, const std::string& p, const fs::path&) { s.Answer(p, 204, ""); }},
+    {"NotModified",
+     [](SkinServer& s, const std::string& p, const fs::path&) { s.Answer(p, 304, ""); }},
+    {"PartialContent",
+     [](SkinServer& s, const std::string& p, const fs::path&) {
+         s.Answer(p, 206, NewSheet.substr(0, 10), {{"Content-Range", "bytes 0-9/31"}});
+     }},
+    {"MultipleChoices",
+     [](SkinServer& s, const std::string& p, const fs::path&) { s.Answer(p, 300, NewSheet); }},
+    {"NotFound", [](SkinServer& s, const std::string& p, const fs::path&) { s.Fail(p, 404); }},
+    {"EmptyOk", [](SkinServer& s, const std::string& p, const fs::path&) { s.Serve(p, ""); }},
+    {"ErrorPageAsOk",
+     [](SkinServer& s, const std::string& p, const fs::path&) {
+         s.Serve(p, "<html><body><h1>404 Not Found</h1></body></html>");
+     }},
+    {"ContentLengthShorterThanTheBody",
+     [](SkinServer& s, const std::string& p, const fs::path&) {
+         s.Overlong(p, NewSheet + " QLabel { color: red; }", NewSheet.size());
+     }},
+    {"Dropped",
+     [](SkinServer& s, const std::string& p, const fs::path&) { s.CutOff(p, NewSheet); }},
+    {"NotAStyleSheet",
+     [](SkinServer& s, const std::string& p, const fs::path&) { s.Serve(p, "QListWidget {"); }},
+    {"NamesAPipe",
+     [](SkinServer& s, const std::string& p, const fs::path& program) {
+         ASSERT_EQ(mkfifo((program / "pipe").c_str(), 0600), 0);
+         s.Serve(p, "QListWidget { image: url(" + (program / "pipe").string() + "); }");
+     }},
+};
+
+class SkinsHostileAnswerTest
+    : public SkinsDownloadTest,
+      public ::testing::WithParamInterface<std::tuple<HostileAnswer, bool>> {};
+
+TEST_P(SkinsHostileAnswerTest, AGoodSkinIsNeverReplacedByABadAnswer) {
+    const auto& [answer, overwrite] = GetParam();
+    const std::string old = Sheet("#00cc00").toStdString();
+    WriteAll(Skins() / "s.skn", old);
+    answer.Arrange(FServer, "/skins/s.skn", FProgram.Path());
+    ServeList(SkinUrl("s.skn") + "\r\n");
+    Open();
+    Run(false, overwrite);
+    ExpectSummary(overwrite ? 1 : 0, 0);
+    EXPECT_EQ(ReadAll(Skins() / "s.skn"), old);
+    EXPECT_EQ(FolderNames(Skins()), std::vector<std::string>{"s.skn"});
+    std::vector<std::string> program = {"Skins"};
+    if (fs::exists(FProgram.Path() / "pipe")) program.push_back("pipe");
+    EXPECT_EQ(FolderNames(FProgram.Path()), program);
+    EXPECT_EQ(SkinRequests().size(), overwrite ? 1u : 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, SkinsHostileAnswerTest,
+                         ::testing::Combine(::testing::ValuesIn(HostileAnswers), ::testing::Bool()),
+                         [](const auto& info) {
+                             return std::string(std::get<0>(info.param).Name) +
+                                    (std::get<1>(info.param) ? "Overwriting" : "Keeping");
+                         });
+
+TEST_F(SkinsDownloadTest, AGoodAnswerReplacesTheOldSkinDecoded) {
+    // NewSheet as gzip compresses it.
+    const std::string gzipped(
+        "\x1f\x8b\x08\x00\x00\x00\x00\x00\x02\xff\x0b\xf4\xc9\x2c\x2e\x09\xcf\x4c\x49\x4f"
+        "\x2d\x51\xa8\x56\x48\xce\xcf\xc9\x2f\xb2\x52\x50\x36\x00\x82\xc4\x44\x6b\x85\x5a"
+        "\x00\x4d\x05\x80\xf4\x1f\x00\x00\x00",
+        49);
+    WriteAll(Skins() / "s.skn", Sheet("#00cc00").toStdString());
+    FServer.Answer("/skins/s.skn", 200, gzipped, {{"Content-Encoding", "gzip"}});
+    ServeList(SkinUrl("s.skn") + "\r\n");
+    Open();
+    Run(false, true);
+    ExpectSummary(0, 1);
+    EXPECT_EQ(ReadAll(Skins() / "s.skn"), NewSheet);
+    EXPECT_EQ(FolderNames(Skins()), std::vector<std::string>{"s.skn"});
+}
+
+// Every way of closing the dialog, the end of the program included, ends a run whose server
+// has stopped sending, at once and without leftovers.
+struct CloseWay {
+    const char* Name;
+    std::function<void(SkinsDownloadTest&)> Close;
+};
+
+class SkinsCloseDuringRunTest : public SkinsDownloadTest,
+                                public ::testing::WithParamInterface<CloseWay> {
+public:
+    void CloseWith(const char* button) { Press(button); }
+    void Forget() { FForm.reset(); }
+    TSkinsDownForm* Form() { return FForm.get(); }
+};
+
+TEST_P(SkinsCloseDuringRunTest, ClosingEndsAStalledRunAtOnceAndLeavesNothing) {
+    const std::string old = Sheet("#00cc00").toStdString();
+    WriteAll(Skins() / "s.skn", old);
+    FServer.Serve("/skins/a.skn", Sheet("#0000aa").toStdString());
+    FServer.Stall("/skins/s.skn", NewSheet);
+    ServeList(SkinUrl("a.skn") + "\r\n" + SkinUrl("s.skn") + "\r\n");
+    Open();
+    Press("OverrideChk");
+    Press("DownBt");
+    // The run waits on the stalled body, and the window goes on painting meanwhile.
+    ASSERT_TRUE(QTest::qWaitFor([this] { return SkinRequests().size() == 2; }, 20000));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return Tip() == "正在下载s.skn..."; }));
+    EXPECT_FALSE(Child<QPushButton>("DownBt")->isEnabled());
+
+    QElapsedTimer closing;
+    closing.start();
+    GetParam().Close(*this);
+    EXPECT_LT(closing.elapsed(), 1000);
+    if (Form() != nullptr) {
+        EXPECT_FALSE(Form()->isVisible());
+    }
+    EXPECT_EQ(ReadAll(Skins() / "s.skn"), old);
+    EXPECT_EQ(FolderNames(Skins()), (std::vector<std::string>{"a.skn", "s.skn"}));
+    EXPECT_EQ(FolderNames(FProgram.Path()), std::vector<std::string>{"Skins"});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ways, SkinsCloseDuringRunTest,
+    ::testing::Values(CloseWay{"Escape",
+                               [](SkinsDownloadTest& test) {
+                                   auto& self = static_cast<SkinsCloseDuringRunTest&>(test);
+                                   QTest::keyClick(self.Form(), Qt::Key_Escape);
+                               }},
+                      CloseWay{"CloseBox",
+                               [](SkinsDownloadTest& test) {
+                                   static_cast<SkinsCloseDuringRunTest&>(test).Form()->close();
+                               }},
+                      CloseWay{"CloseButton",
+                               [](SkinsDownloadTest& test) {
+                                   static_cast<SkinsCloseDuringRunTest&>(test).CloseWith("Closebt");
+                               }},
+                      CloseWay{"ProgramEnds",
+                               [](SkinsDownloadTest& test) {
+                                   static_cast<SkinsCloseDuringRunTest&>(test).Forget();
+                               }}),
+    [](const auto& info) { return std::string(info.param.Name); });
+
+TEST_F(SkinsDownloadTest, WhatAKilledRunLeftBehindGoesAtTheNextRun) {
+    // Left by a program that is gone, and by an earlier run of this one; another program's
+    // fetch in flight stays.
+    const std::vector<std::string> leftovers = {".download2147483646-0.part",
+                                                ".download" + std::to_string(getpid()) + "-1.part"};
+    for (const std::string& name : leftovers) {
+        WriteAll(Skins() / name, "half");
+        WriteAll(FProgram.Path() / name, "half");
+    }
+    WriteAll(Skins() / ".download1-0.part", "in flight");
+    WriteAll(FProgram.Path() / "UrlListFile.txt", "left by the killed run");
+    ServeSkins(1);
+    Open();
+    Run();
+    ExpectSummary(0, 1);
+    EXPECT_EQ(FolderNames(Skins()), (std::vector<std::string>{".download1-0.part", "s01.skn"}));
+    EXPECT_EQ(FolderNames(FProgram.Path()), std::vector<std::string>{"Skins"});
+}
+
+// ---- Names that are not plain text ----
+
+TEST_F(SkinsDownTest, EveryNameIsShownDistinctlyAndUsedExactly) {
+    struct Name {
+        std::string Raw;
+        QString Shown;
+        bool Storable;
+    };
+    const std::vector<Name> names = {
+        {"\xff\xfe.skn", "\\xFF\\xFE.skn", false},
+        {"\xEF\xBF\xBD\xEF\xBF\xBD.skn", "\\u{FFFD}\\u{FFFD}.skn", true},  // really "��.skn"
+        {"\xBA\xA3\xD1\xF3.skn", "\\xBA\\xA3\\xD1\\xF3.skn", false},       // 海洋 in GBK
+        {"海洋.skn", "海洋.skn", true},
+        {"a\tb.skn", "a\\u{9}b.skn", false},
+        {"a\nb.skn", "a\\u{A}b.skn", false},
+    };
+    QStringList shown;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        AddSkin(names[i].Raw, "#0000" + std::to_string(10 + i));
+        shown << names[i].Shown;
+    }
+    shown.sort();
+    Open();
+    EXPECT_EQ(Entries(), shown);
+
+    ClickEntry("海洋.skn");
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        const Name& name = names[i];
+        ClickEntry(name.Shown);
+        EXPECT_EQ(qApp->styleSheet(), Sheet("#0000" + std::to_string(10 + i))) << name.Raw;
+        // A name the settings file cannot keep exactly is applied but not handed back.
+        EXPECT_EQ(FForm->SkinFile(), name.Storable ? SkinPath(name.Raw) : QString()) << name.Raw;
+    }
+
+    // 删除 takes exactly the file listed, not its look-alike.
+    ClickEntry("\\xFF\\xFE.skn");
+    Press("DeleteBt");
+    ClickEntry("a\\u{A}b.skn");
+    Press("DeleteBt");
+    std::vector<std::string> left;
+    for (const Name& name : names) {
+        if (name.Raw != "\xff\xfe.skn" && name.Raw != "a\nb.skn") left.push_back(name.Raw);
+    }
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(FolderNames(Skins()), left);
+}
+
 // ---- The main window's command ----
 
 // Runs `steps` on the skin manager as soon as it is open, then closes it with 关闭.
@@ -619,6 +845,29 @@ protected:
 
     std::unique_ptr<TMainForm> FMain;
 };
+
+TEST_F(SkinsCommandTest, AStoredSkinNamingAPipeStillStartsTheWindow) {
+    const fs::path pipe = FProgram.Path() / "pipe";
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    WriteAll(Skins() / "pipe.skn", "QListWidget { image: url(" + pipe.string() + "); }");
+    quillmere::TAppOptions options;
+    options.SkinName = (Skins() / "pipe.skn").string();
+    ASSERT_TRUE(quillmere::SaveOptions(FProgram.Path() / "Quillmere.ini", options).Ok);
+    // Should the window ever open the pipe, this writer lets it go on, and the test fails
+    // instead of hanging.
+    std::thread writer([&pipe] { close(open(pipe.c_str(), O_WRONLY)); });
+
+    InitAppInfo(QString::fromStdString(FProgram.Path().string()));
+    FMain = std::make_unique<TMainForm>();
+    FMain->show();
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(FMain.get()));
+    EXPECT_TRUE(qApp->styleSheet().isEmpty());
+    EXPECT_TRUE(FMain->SkinData.SkinFile().isEmpty());
+    EXPECT_EQ(FMain->FOptions.SkinName, options.SkinName);  // kept for a later start all the same
+
+    close(open(pipe.c_str(), O_RDONLY | O_NONBLOCK));  // the writer no longer waits
+    writer.join();
+}
 
 TEST_F(SkinsCommandTest, TheChosenSkinIsKeptInTheSettings) {
     AddSkin("a.skn", "red");

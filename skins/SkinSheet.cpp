@@ -1,0 +1,305 @@
+#include "SkinSheet.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <set>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace quillmere {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Past these bounds no real skin goes; a sheet beyond them is refused rather than searched long.
+constexpr std::size_t MaxReferences = 1024;      // "url(" per reading of the sheet
+constexpr std::size_t MaxLeadingBlank = 4096;    // blanks and comments after "url("
+constexpr std::size_t MaxReferenceBytes = 8192;  // longer than any path a system opens
+constexpr int MaxReadings = 4;                   // a sheet in a string in a sheet, and so on
+
+class Descriptor final {
+public:
+    explicit Descriptor(int descriptor) : FDescriptor(descriptor) {}
+    ~Descriptor() {
+        if (FDescriptor >= 0) close(FDescriptor);
+    }
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    int Get() const { return FDescriptor; }
+
+private:
+    int FDescriptor;
+};
+
+bool IsHexDigit(char c) {
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
+
+bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f'; }
+
+char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
+    if (text.size() < prefix.size()) return false;
+    for (std::size_t i = 0; i < prefix.size(); ++i) {
+        if (Lower(text[i]) != prefix[i]) return false;
+    }
+    return true;
+}
+
+void AppendUtf8(std::string& out, unsigned code) {
+    if (code >= 0xD800 && code <= 0xDFFF) code = 0xFFFD;  // a lone half of a pair
+    if (code < 0x80) {
+        out += static_cast<char>(code);
+    } else if (code < 0x800) {
+        out += static_cast<char>(0xC0 | (code >> 6));
+        out += static_cast<char>(0x80 | (code & 0x3F));
+    } else {
+        out += static_cast<char>(0xE0 | (code >> 12));
+        out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (code & 0x3F));
+    }
+}
+
+// One pass of the escape decoding that Qt's style-sheet reader runs over a sheet before reading
+// it: a backslash with up to six hex digits (a seventh stays text) becomes that character when
+// it fits in 16 bits; every other backslash stays. With `eatBlank`, one blank after the digits
+// goes too, as CSS has it.
+std::string DecodeEscapes(std::string_view text, bool eatBlank = false) {
+    std::string out;
+    out.reserve(text.size());
+    std::size_t i = 0;
+    while (i < text.size()) {
+        if (text[i] != '\\') {
+            out += text[i++];
+            continue;
+        }
+        std::size_t digits = 0;
+        while (i + 1 + digits < text.size() && digits < 6 && IsHexDigit(text[i + 1 + digits])) {
+            ++digits;
+        }
+        unsigned code = 0;
+        for (std::size_t d = 0; d < digits; ++d) {
+            const char c = text[i + 1 + d];
+            code = code * 16 + static_cast<unsigned>(c <= '9' ? c - '0' : Lower(c) - 'a' + 10);
+        }
+        if (digits == 0 || code > 0xFFFF) {
+            out += text[i++];
+            continue;
+        }
+        AppendUtf8(out, code);
+        i += 1 + digits;
+        if (eatBlank && i < text.size() && IsBlank(text[i])) ++i;
+    }
+    return out;
+}
+
+// `text` from `start` past blanks and comments; npos when that runs past the bound.
+std::size_t SkipBlank(std::string_view text, std::size_t start) {
+    std::size_t i = start;
+    while (i < text.size() && i - start <= MaxLeadingBlank) {
+        if (IsBlank(text[i])) {
+            ++i;
+        } else if (text.substr(i, 2) == "/*") {
+            const std::size_t end = text.find("*/", i + 2);
+            i = end == std::string_view::npos ? text.size() : end + 2;
+        } else {
+            break;
+        }
+    }
+    return i - start <= MaxLeadingBlank ? i : std::string_view::npos;
+}
+
+std::string_view Trimmed(std::string_view text) {
+    while (!text.empty() && IsBlank(text.front())) text.remove_prefix(1);
+    while (!text.empty() && IsBlank(text.back())) text.remove_suffix(1);
+    return text;
+}
+
+std::string WithoutComments(std::string_view text) {
+    std::string out;
+    while (!text.empty()) {
+        const std::size_t open = text.find("/*");
+        out += text.substr(0, open);
+        if (open == std::string_view::npos) break;
+        const std::size_t close = text.find("*/", open + 2);
+        if (close == std::string_view::npos) break;
+        text.remove_prefix(close + 2);
+    }
+    return out;
+}
+
+std::string WithoutBackslashes(std::string_view text) {
+    std::string out;
+    for (const char c : text) {
+        if (c != '\\') out += c;
+    }
+    return out;
+}
+
+// The forms a reference written as `argument` may take once Qt has read it.
+void AddForms(std::string_view argument, std::set<std::string>& found) {
+    std::vector<std::string> forms = {std::string(argument), std::string(Trimmed(argument)),
+                                      std::string(Trimmed(WithoutComments(argument)))};
+    for (std::size_t i = 0, count = forms.size(); i < count; ++i) {
+        forms.push_back(WithoutBackslashes(forms[i]));
+    }
+    for (std::size_t i = 0, count = forms.size(); i < count; ++i) {
+        const std::string form = forms[i];  // a copy: adding forms moves them
+        // Qt drops the first and the last character when the first is a quote.
+        if (!form.empty() && (form.front() == '"' || form.front() == '\'')) {
+            forms.push_back(form.size() >= 2 ? form.substr(1, form.size() - 2) : std::string());
+            forms.push_back(form.substr(1));
+        }
+    }
+    for (std::size_t i = 0, count = forms.size(); i < count; ++i) {
+        const std::string copy = forms[i];
+        std::string_view form = copy;
+        if (!StartsWithNoCase(form, "file:")) continue;
+        form.remove_prefix(5);
+        while (form.size() > 1 && form[0] == '/' && form[1] == '/') form.remove_prefix(1);
+        forms.emplace_back(form);
+    }
+    for (std::string& form : forms) {
+        if (form.empty() || form.front() == ':' || StartsWithNoCase(form, "qrc:")) continue;
+        found.insert(std::move(form));
+    }
+}
+
+struct Reading {
+    bool Ok = true;
+    std::string Problem;
+};
+
+// Adds the references of one reading of the sheet to `found`.
+Reading FindReferences(std::string_view text, std::set<std::string>& found) {
+    std::size_t count = 0;
+    for (std::size_t at = 0; at + 4 <= text.size(); ++at) {
+        if (!StartsWithNoCase(text.substr(at), "url(")) continue;
+        if (++count > MaxReferences) return {false, "the sheet names too many files"};
+        const std::size_t start = SkipBlank(text, at + 4);
+        if (start == std::string_view::npos) return {false, "a file name hides behind blanks"};
+        // Up to the first ")", and up to the ")" that closes the "url(" as Qt reads it.
+        std::size_t depth = 0;
+        std::size_t end = start;
+        bool first = true;
+        for (; end < text.size() && end - start <= MaxReferenceBytes; ++end) {
+            if (text[end] == '(') ++depth;
+            if (text[end] != ')') continue;
+            if (first) AddForms(text.substr(start, end - start), found);
+            first = false;
+            if (depth == 0) break;
+            --depth;
+        }
+        if (end - start <= MaxReferenceBytes) AddForms(text.substr(start, end - start), found);
+    }
+    return {};
+}
+
+bool StartsATag(std::string_view text, std::size_t at) {
+    if (text[at] != '<' || at + 1 >= text.size()) return false;
+    const char next = Lower(text[at + 1]);
+    return (next >= 'a' && next <= 'z') || next == '/' || next == '!' || next == '?';
+}
+
+// Whether a tag starts anywhere but in a comment ("/* <author@example.com> */" is fine).
+bool CarriesMarkup(std::string_view text) {
+    char quote = 0;
+    for (std::size_t at = 0; at < text.size(); ++at) {
+        const char c = text[at];
+        if (quote != 0) {
+            if (c == '\\') {
+                ++at;
+            } else if (c == quote) {
+                quote = 0;
+            } else if (StartsATag(text, at)) {
+                return true;
+            }
+        } else if (c == '"' || c == '\'') {
+            quote = c;
+        } else if (text.substr(at, 2) == "/*") {
+            const std::size_t end = text.find("*/", at + 2);
+            if (end == std::string_view::npos) break;
+            at = end + 1;
+        } else if (StartsATag(text, at)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
+std::optional<std::string> ReadRegularFile(const fs::path& path, std::uint64_t maxBytes) {
+    // Not blocking: opening a pipe would otherwise wait for a writer.
+    const Descriptor file(open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    if (file.Get() < 0) return std::nullopt;
+    struct stat status {};
+    if (fstat(file.Get(), &status) != 0 || !S_ISREG(status.st_mode)) return std::nullopt;
+    if (status.st_size < 0 || static_cast<std::uint64_t>(status.st_size) > maxBytes) {
+        return std::nullopt;
+    }
+    std::string bytes(static_cast<std::size_t>(status.st_size), '\0');
+    std::size_t filled = 0;
+    // One byte more than the file said it holds shows a file that grew meanwhile.
+    char extra = 0;
+    while (true) {
+        char* into = filled < bytes.size() ? bytes.data() + filled : &extra;
+        const std::size_t room = filled < bytes.size() ? bytes.size() - filled : 1;
+        const ssize_t got = read(file.Get(), into, room);
+        if (got < 0) {
+            if (errno == EINTR) continue;
+            return std::nullopt;
+        }
+        if (got == 0) break;
+        if (filled >= bytes.size()) return std::nullopt;
+        filled += static_cast<std::size_t>(got);
+    }
+    bytes.resize(filled);
+    return bytes;
+}
+
+std::vector<std::string> SheetFileReferences(std::string_view sheet) {
+    std::set<std::string> found;
+    std::string reading(sheet);
+    for (int level = 0; level < MaxReadings; ++level) {
+        if (!FindReferences(reading, found).Ok) break;
+        FindReferences(DecodeEscapes(reading, true), found);
+        std::string next = DecodeEscapes(reading);
+        if (next == reading) break;
+        reading = std::move(next);
+    }
+    return {found.begin(), found.end()};
+}
+
+SheetCheck CheckSheetFiles(std::string_view sheet) {
+    std::set<std::string> found;
+    std::string reading(sheet);
+    for (int level = 0;; ++level) {
+        if (level == MaxReadings) return {false, "escapes nested too deeply"};
+        // As Qt reads it, and as CSS would.
+        for (const std::string& text : {reading, DecodeEscapes(reading, true)}) {
+            const Reading result = FindReferences(text, found);
+            if (!result.Ok) return {false, result.Problem};
+        }
+        if (CarriesMarkup(reading)) return {false, "the sheet carries markup"};
+        std::string next = DecodeEscapes(reading);
+        if (next == reading) break;
+        reading = std::move(next);
+    }
+    for (const std::string& reference : found) {
+        // Qt opens a relative name relative to the current folder, as stat does.
+        struct stat status {};
+        if (stat(reference.c_str(), &status) != 0) continue;  // Qt cannot open it either
+        if (!S_ISREG(status.st_mode))
+            return {false, "names something that is no file: " + reference};
+        if (static_cast<std::uint64_t>(status.st_size) > SkinNamedFileMaxBytes) {
+            return {false, "names a file that is too large: " + reference};
+        }
+    }
+    return {true, {}};
+}
+
+}  // namespace quillmere
