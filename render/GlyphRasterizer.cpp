@@ -74,6 +74,16 @@ struct GlyphRasterizer::Face {
     }
 };
 
+bool FreeTypeOpens(const std::string& path) {
+    FT_Library library = nullptr;
+    if (FT_Init_FreeType(&library) != 0) return false;
+    FT_Face face = nullptr;
+    const bool opened = FT_New_Face(library, path.c_str(), 0, &face) == 0;
+    if (opened) FT_Done_Face(face);
+    FT_Done_FreeType(library);
+    return opened;
+}
+
 int64_t EmPixels(int32_t points, int ppi) {
     if (points <= 0 || ppi <= 0) return 0;
     return std::llround(static_cast<double>(points) * ppi / 72.0);
@@ -113,6 +123,15 @@ GlyphRasterizer::Face* GlyphRasterizer::PrimaryFace(const std::string& faceName)
     FontFile file = MatchFace(faceName);
     Face* face = file.Path.empty() ? nullptr : OpenFace(file.Path, file.Index, file.Render);
     FPrimary.emplace(faceName, face);
+    return face;
+}
+
+GlyphRasterizer::Face* GlyphRasterizer::FileFace(const std::string& path) {
+    auto found = FFileFaces.find(path);
+    if (found != FFileFaces.end()) return found->second;
+    const FontFile file = DescribeFontFile(path);
+    Face* face = OpenFace(file.Path, file.Index, file.Render);
+    FFileFaces.emplace(path, face);
     return face;
 }
 
@@ -170,15 +189,15 @@ GlyphRasterizer::Face* GlyphRasterizer::FallbackFaceFor(char32_t character,
 }
 
 GlyphMask GlyphRasterizer::Rasterize(char32_t character, const std::string& faceName,
-                                     int64_t emPixels) {
+                                     int64_t emPixels, const std::string& fontFile) {
     if (emPixels <= 0 || emPixels > MaxEmPixels) return {};
     const int em = static_cast<int>(emPixels);
-    Face* primary = PrimaryFace(faceName);
+    Face* primary = fontFile.empty() ? PrimaryFace(faceName) : FileFace(fontFile);
     if (primary == nullptr || !SetSize(*primary, em)) return {};
 
     Face* drawn = primary;
     FT_UInt glyphIndex = FT_Get_Char_Index(primary->Handle, character);
-    if (glyphIndex == 0) {
+    if (glyphIndex == 0 && fontFile.empty()) {
         if (Face* fallback = FallbackFaceFor(character, faceName, em)) {
             drawn = fallback;
             glyphIndex = FT_Get_Char_Index(fallback->Handle, character);

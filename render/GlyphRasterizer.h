@@ -29,6 +29,9 @@ inline constexpr int64_t MaxBlockPixels = 16'000'000;
 // the nearest pixel; zero or less where no glyph can be drawn.
 int64_t EmPixels(int32_t points, int ppi);
 
+// Whether FreeType opens the file as a font (its first face).
+bool FreeTypeOpens(const std::string& path);
+
 // FreeType's load flags for a font that fontconfig gave these settings.
 int32_t FreeTypeLoadFlags(const FontRenderSettings& render);
 
@@ -42,8 +45,10 @@ public:
     GlyphRasterizer& operator=(const GlyphRasterizer&) = delete;
 
     // The character's cell at the given em height; an empty mask (Height 0) where it cannot be
-    // drawn: no font at all, a size out of bounds, or the rasteriser failing.
-    GlyphMask Rasterize(char32_t character, const std::string& faceName, int64_t emPixels);
+    // drawn: no font at all, a size out of bounds, or the rasteriser failing. A font file, when
+    // given, is drawn from directly instead of the face name's match, with no fallback faces.
+    GlyphMask Rasterize(char32_t character, const std::string& faceName, int64_t emPixels,
+                        const std::string& fontFile = {});
 
     // The font file a face name resolves to (empty when fontconfig has none).
     std::string FontFileFor(const std::string& faceName);
@@ -52,6 +57,7 @@ private:
     struct Face;
 
     Face* PrimaryFace(const std::string& faceName);
+    Face* FileFace(const std::string& path);
     Face* OpenFace(const std::string& path, int index, const FontRenderSettings& render);
     Face* FallbackFaceFor(char32_t character, const std::string& faceName, int em);
     static bool SetSize(Face& face, int em);
@@ -59,6 +65,7 @@ private:
     void* FLibrary = nullptr;  // FT_Library, kept out of this header
     std::map<std::pair<std::string, int>, std::unique_ptr<Face>> FFaces;
     std::unordered_map<std::string, Face*> FPrimary;
+    std::unordered_map<std::string, Face*> FFileFaces;
     std::unordered_map<std::string, std::shared_ptr<const FallbackFonts>> FFallbacks;
 };
 
