@@ -1,21 +1,29 @@
 // quillmere-cli: picture text from the command line, for scripts and terminals.
 
 #include <getopt.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <charconv>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <iostream>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "Columns.h"
 #include "FontConfig.h"
+#include "GlyphRasterizer.h"
+#include "InkColours.h"
+#include "PictureLayout.h"
 #include "PictureText.h"
+#include "PictureWriter.h"
 #include "SettingsFile.h"
+#include "Utf8.h"
 
 namespace {
 
@@ -32,10 +40,27 @@ constexpr const char* HelpText =
     "      --solid TEXT    fill text for inked pixels (default \"#\")\n"
     "      --blank TEXT    fill text for blank pixels (default one blank)\n"
     "  -v, --vertical      stack the characters one below the other (default side by side)\n"
+    "  -w, --width COLUMNS wrap the characters side by side into rows of as many whole blocks\n"
+    "                      as fit in COLUMNS terminal columns (a wide character counts two),\n"
+    "                      one blank line between rows; stacked output is not wrapped\n"
+    "  -t, --terminal      wrap within the terminal's width\n"
+    "      --align WHERE   left (default), center or right: where each row of blocks stands\n"
+    "                      within the width (needs -w or -t)\n"
     "      --dpi N         screen resolution that turns points into pixels (default 96)\n"
     "      --settings FILE take font, size, arrangement and fill texts from a Quillmere.ini;\n"
     "                      options given on the command line override it\n"
-    "      --trim          drop the rows and columns without ink at the outer edges\n"
+    "      --trim          drop the rows and columns without ink at the outer edges (with a\n"
+    "                      width, of each row of blocks)\n"
+    "      --font-file PATH\n"
+    "                      draw with this font file as it is, in place of the face -f names\n"
+    "      --format FORMAT text (default), html (a whole HTML5 page that shows the picture in\n"
+    "                      a browser) or ansi (text with terminal colours)\n"
+    "      --fragment      with --format html, write only the <pre> element\n"
+    "      --color COLOR   colour the ink: a CSS colour name such as red, or #rrggbb; on a\n"
+    "                      terminal the format is then ansi unless --format says otherwise\n"
+    "      --gradient COLOR,COLOR[,...]\n"
+    "                      colour the ink with these colours blending from the picture's first\n"
+    "                      column to its last\n"
     "      --list-fonts    list the font families, one a line, and exit\n"
     "  -o FILE             write to FILE instead of standard output\n"
     "      --verbose       tell on standard error which font file the face resolved to\n"
@@ -50,7 +75,13 @@ enum LongOnly {
     OptListFonts,
     OptVerbose,
     OptVersion,
-    OptSettings
+    OptSettings,
+    OptAlign,
+    OptFormat,
+    OptFragment,
+    OptColor,
+    OptGradient,
+    OptFontFile
 };
 
 struct CliOptions {
@@ -63,6 +94,19 @@ struct CliOptions {
     bool Verbose = false;
     std::string OutPath;
     std::optional<std::string> Text;
+    // How the picture is laid out and written; any of these takes the output through
+    // PictureLayout and PictureWriter.
+    std::optional<size_t> Width;
+    bool TerminalWidth = false;
+    std::optional<quillmere::Align> Alignment;
+    std::optional<quillmere::OutputFormat> Format;
+    bool Fragment = false;
+    std::optional<std::vector<quillmere::Rgb>> Colours;
+    bool Gradient = false;
+
+    bool Styled() const {
+        return Width || TerminalWidth || Alignment || Format || Fragment || Colours;
+    }
 };
 
 // A usage error: one line on standard error, exit status 2.
@@ -88,6 +132,55 @@ long long WholeArgument(const char* option, const char* what, const char* text, 
         UsageError(std::string(option) + " takes " + what + ", not '" + text + "'");
     }
     return *value;
+}
+
+template <typename Value>
+Value Choice(const char* option, const char* text,
+             std::initializer_list<std::pair<std::string_view, Value>> choices) {
+    std::string names;
+    for (const auto& [name, value] : choices) {
+        if (name == text) return value;
+        names += names.empty() ? "" : ", ";
+        names += name;
+    }
+    UsageError(std::string(option) + " takes one of " + names + ", not '" + text + "'");
+}
+
+void SetColours(CliOptions& options, bool gradient, const char* text) {
+    if (options.Colours && options.Gradient != gradient) {
+        UsageError("--color and --gradient cannot go together");
+    }
+    const auto colours = gradient ? quillmere::ParseColourList(text) : [&] {
+        const auto colour = quillmere::ParseColour(text);
+        return colour ? std::optional(std::vector{*colour}) : std::nullopt;
+    }();
+    if (!colours) {
+        UsageError(std::string(gradient ? "--gradient takes colours separated by commas"
+                                        : "--color takes a colour") +
+                   " (CSS names such as red, or #rrggbb), not '" + text + "'");
+    }
+    if (gradient && colours->size() < 2) {
+        UsageError(std::string("--gradient takes two colours or more, not '") + text + "'");
+    }
+    options.Colours = colours;
+    options.Gradient = gradient;
+}
+
+// Options that only make sense together, and a font file that FreeType can open.
+void CheckCombinations(const CliOptions& options) {
+    if (options.Alignment && !options.Width && !options.TerminalWidth) {
+        UsageError("--align needs a width: -w COLUMNS or -t");
+    }
+    if (options.Fragment && options.Format != quillmere::OutputFormat::Html) {
+        UsageError("--fragment goes with --format html");
+    }
+    if (!options.Font.File.empty()) {
+        std::error_code error;
+        if (!std::filesystem::is_regular_file(options.Font.File, error) ||
+            !quillmere::FreeTypeOpens(options.Font.File)) {
+            UsageError("cannot open the font file '" + options.Font.File + "'");
+        }
+    }
 }
 
 void ApplySettingsFile(CliOptions& options) {
@@ -116,9 +209,17 @@ CliOptions ParseArguments(int argc, char** argv) {
         {"help", no_argument, nullptr, 'h'},
         {"version", no_argument, nullptr, OptVersion},
         {"settings", required_argument, nullptr, OptSettings},
+        {"width", required_argument, nullptr, 'w'},
+        {"terminal", no_argument, nullptr, 't'},
+        {"align", required_argument, nullptr, OptAlign},
+        {"format", required_argument, nullptr, OptFormat},
+        {"fragment", no_argument, nullptr, OptFragment},
+        {"color", required_argument, nullptr, OptColor},
+        {"gradient", required_argument, nullptr, OptGradient},
+        {"font-file", required_argument, nullptr, OptFontFile},
         {nullptr, 0, nullptr, 0},
     };
-    const char* shortOptions = ":f:s:vo:h";
+    const char* shortOptions = ":f:s:vo:hw:t";
     CliOptions options;
     opterr = 0;
     // A settings file gives the starting values; every other option, wherever it stands,
@@ -150,6 +251,39 @@ CliOptions ParseArguments(int argc, char** argv) {
             case OptListFonts: options.ListFonts = true; break;
             case 'o': options.OutPath = optarg; break;
             case OptVerbose: options.Verbose = true; break;
+            case 'w':
+                options.Width = static_cast<size_t>(WholeArgument(
+                    "--width", "a whole number of columns from 1 up", optarg, 1, INT32_MAX));
+                options.TerminalWidth = false;
+                break;
+            case 't':
+                options.TerminalWidth = true, options.Width.reset();
+                break;
+            case OptAlign:
+                options.Alignment = Choice<quillmere::Align>("--align", optarg,
+                                                             {{"left", quillmere::Align::Left},
+                                                              {"center", quillmere::Align::Center},
+                                                              {"right", quillmere::Align::Right}});
+                break;
+            case OptFormat:
+                options.Format =
+                    Choice<quillmere::OutputFormat>("--format", optarg,
+                                                    {{"text", quillmere::OutputFormat::Text},
+                                                     {"html", quillmere::OutputFormat::Html},
+                                                     {"ansi", quillmere::OutputFormat::Ansi}});
+                break;
+            case OptFragment:
+                options.Fragment = true;
+                break;
+            case OptColor:
+                SetColours(options, false, optarg);
+                break;
+            case OptGradient:
+                SetColours(options, true, optarg);
+                break;
+            case OptFontFile:
+                options.Font.File = optarg;
+                break;
             case 'h': std::fputs(HelpText, stdout); std::exit(0);
             case OptVersion: std::printf("%s %s\n", ProgramName, QUILLMERE_VERSION); std::exit(0);
             case ':': UsageError(std::string("option '") + argv[optind - 1] + "' needs a value");
@@ -161,6 +295,7 @@ CliOptions ParseArguments(int argc, char** argv) {
         for (int i = optind + 1; i < argc; ++i) text.append(" ").append(argv[i]);
         options.Text = std::move(text);
     }
+    CheckCombinations(options);
     return options;
 }
 
@@ -179,6 +314,10 @@ public:
             std::fputc('\n', FFile) == EOF) {
             Fail();
         }
+    }
+
+    void Write(std::string_view text) {
+        if (std::fwrite(text.data(), 1, text.size(), FFile) != text.size()) Fail();
     }
 
     void Write(const std::vector<std::string>& lines) {
@@ -206,6 +345,36 @@ private:
     std::FILE* FFile = nullptr;
 };
 
+quillmere::LayoutOptions LayoutFor(const CliOptions& options) {
+    quillmere::LayoutOptions layout;
+    layout.Horizontal = options.Horizontal;
+    layout.Trim = options.Trim;
+    if (options.Width) layout.Width = *options.Width;
+    if (options.TerminalWidth) layout.Width = static_cast<size_t>(quillmere::TerminalColumns());
+    layout.Alignment = options.Alignment.value_or(quillmere::Align::Left);
+    return layout;
+}
+
+// Colours turn text into ansi by themselves only where they show: on a terminal.
+quillmere::PictureWriter WriterFor(const CliOptions& options) {
+    const bool terminal = options.OutPath.empty() && isatty(STDOUT_FILENO);
+    const quillmere::OutputFormat format =
+        options.Format.value_or(options.Colours && terminal ? quillmere::OutputFormat::Ansi
+                                                            : quillmere::OutputFormat::Text);
+    std::optional<quillmere::InkColours> colours;
+    if (options.Colours) colours.emplace(*options.Colours);
+    // An HTML page is titled with the text it shows, as far as a title goes.
+    std::string title = "Quillmere";
+    if (options.Text) {
+        title.clear();
+        const std::u32string characters = quillmere::DecodeUtf8(*options.Text);
+        for (size_t i = 0; i < characters.size() && i < 80; ++i) {
+            quillmere::AppendUtf8(title, characters[i]);
+        }
+    }
+    return quillmere::PictureWriter(format, std::move(colours), options.Fragment, title);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -220,17 +389,28 @@ int main(int argc, char** argv) {
     }
 
     quillmere::PictureTextEngine engine;
-    if (options.Verbose) {
+    if (options.Verbose && !options.Font.File.empty()) {
+        std::fprintf(stderr, "%s: drawing with the font file %s\n", ProgramName,
+                     options.Font.File.c_str());
+    } else if (options.Verbose) {
         const std::string file = engine.FontFileFor(options.Font.Name);
         std::fprintf(stderr, "%s: face '%s' resolved to %s\n", ProgramName,
                      options.Font.Name.c_str(), file.empty() ? "no font file" : file.c_str());
     }
 
     Output output(options.OutPath);
-    auto render = [&](std::string_view text) {
+    std::function<void(std::string_view)> render = [&](std::string_view text) {
         output.Write(engine.ComposeText(options.Horizontal, text, options.Font, options.Fill,
                                         options.Trim));
     };
+    std::optional<quillmere::PictureLayout> layout;
+    std::optional<quillmere::PictureWriter> writer;
+    if (options.Styled()) {
+        layout.emplace(engine, options.Font, options.Fill, LayoutFor(options));
+        writer.emplace(WriterFor(options));
+        output.Write(writer->Begin());
+        render = [&](std::string_view text) { output.Write(writer->Write(layout->Compose(text))); };
+    }
     if (options.Text) {
         render(*options.Text);
     } else {
@@ -240,6 +420,7 @@ int main(int argc, char** argv) {
             render(line);
         }
     }
+    if (writer) output.Write(writer->End());
     output.Close();
     return 0;
 }

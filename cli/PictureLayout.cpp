@@ -1,0 +1,126 @@
+#include "PictureLayout.h"
+
+#include <algorithm>
+
+#include "Columns.h"
+#include "Utf8.h"
+
+namespace quillmere {
+
+namespace {
+
+// Drawn with these fill texts, a picture shows which pixel is ink; the separators between
+// blocks stay spaces.
+constexpr char InkMark = '1';
+constexpr char BlankMark = '0';
+const FillTexts Marks{std::string(1, InkMark), std::string(1, BlankMark)};
+
+// The columns that the separator before each block takes side by side.
+constexpr size_t SeparatorWidth = 2;
+
+std::string EncodeUtf8(const std::u32string& characters) {
+    std::string text;
+    for (const char32_t character : characters) AppendUtf8(text, character);
+    return text;
+}
+
+}  // namespace
+
+PictureLayout::PictureLayout(PictureTextEngine& engine, FontSpec font, FillTexts fill,
+                             LayoutOptions options)
+    : FEngine(engine),
+      FFont(std::move(font)),
+      FFill(std::move(fill)),
+      FOptions(options),
+      FSolidWidth(DisplayWidth(FFill.SolidText)),
+      FBlankWidth(DisplayWidth(FFill.BlankText)) {
+    if (!FOptions.Horizontal) FOptions.Width = 0;  // stacked blocks never wrap
+}
+
+const std::vector<size_t>& PictureLayout::BlockWidths(char32_t character) {
+    auto found = FBlockWidths.find(character);
+    if (found != FBlockWidths.end()) return found->second;
+    const TextLines block = FEngine.RenderGlyph(character, FFont, Marks);
+    std::vector<size_t> widths;
+    widths.reserve(block.Count());
+    for (size_t j = 0; j < block.Count(); ++j) {
+        const std::string_view row = block.Line(j);
+        const auto ink = static_cast<size_t>(std::count(row.begin(), row.end(), InkMark));
+        widths.push_back(SeparatorWidth + ink * FSolidWidth + (row.size() - ink) * FBlankWidth);
+    }
+    return FBlockWidths.emplace(character, std::move(widths)).first->second;
+}
+
+std::vector<std::u32string> PictureLayout::Rows(const std::u32string& characters) {
+    if (FOptions.Width == 0) return {characters};
+    std::vector<std::u32string> rows(1);
+    std::vector<size_t> used;  // the columns taken on each line of the current row
+    for (const char32_t character : characters) {
+        const std::vector<size_t>& widths = BlockWidths(character);
+        bool fits = true;
+        for (size_t j = 0; j < widths.size() && fits; ++j) {
+            fits = (j < used.size() ? used[j] : 0) + widths[j] <= FOptions.Width;
+        }
+        if (!fits && !rows.back().empty()) {
+            rows.emplace_back();
+            used.clear();
+        }
+        if (used.size() < widths.size()) used.resize(widths.size(), 0);
+        for (size_t j = 0; j < widths.size(); ++j) used[j] += widths[j];
+        rows.back().push_back(character);
+    }
+    return rows;
+}
+
+Picture PictureLayout::ComposeRow(const std::u32string& characters) {
+    const TextLines marks = FEngine.ComposeText(FOptions.Horizontal, EncodeUtf8(characters), FFont,
+                                                Marks, FOptions.Trim);
+    Picture lines(marks.Count());
+    std::vector<size_t> widths(marks.Count(), 0);
+    for (size_t j = 0; j < marks.Count(); ++j) {
+        PictureLine& line = lines[j];
+        for (const char mark : marks.Line(j)) {
+            if (mark == InkMark) {
+                const size_t start = line.Text.size();
+                line.Text += FFill.SolidText;
+                if (!line.Ink.empty() && line.Ink.back().second == start) {
+                    line.Ink.back().second = line.Text.size();
+                } else if (line.Text.size() > start) {
+                    line.Ink.emplace_back(start, line.Text.size());
+                }
+                widths[j] += FSolidWidth;
+            } else if (mark == BlankMark) {
+                line.Text += FFill.BlankText;
+                widths[j] += FBlankWidth;
+            } else {
+                line.Text += mark;
+                widths[j] += 1;
+            }
+        }
+    }
+    if (FOptions.Width == 0 || FOptions.Alignment == Align::Left) return lines;
+    // The row moves as a whole, so that its blocks keep their places against each other.
+    const size_t rowWidth = widths.empty() ? 0 : *std::max_element(widths.begin(), widths.end());
+    const size_t room = FOptions.Width > rowWidth ? FOptions.Width - rowWidth : 0;
+    const size_t indent = FOptions.Alignment == Align::Right ? room : room / 2;
+    if (indent == 0) return lines;
+    for (PictureLine& line : lines) {
+        line.Text.insert(0, indent, ' ');
+        for (auto& [begin, end] : line.Ink) begin += indent, end += indent;
+    }
+    return lines;
+}
+
+Picture PictureLayout::Compose(std::string_view text) {
+    Picture picture;
+    for (const std::u32string& row : Rows(DecodeUtf8(text))) {
+        Picture lines = ComposeRow(row);
+        if (lines.empty()) continue;
+        if (FOptions.Width != 0 && FStarted) picture.emplace_back();
+        FStarted = true;
+        std::move(lines.begin(), lines.end(), std::back_inserter(picture));
+    }
+    return picture;
+}
+
+}  // namespace quillmere

@@ -1,0 +1,62 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "PictureText.h"
+
+namespace quillmere {
+
+enum class Align { Left, Center, Right };
+
+struct LayoutOptions {
+    bool Horizontal = true;
+    bool Trim = false;
+    // Side by side, the display columns that one row of blocks may fill; 0 for a single row.
+    size_t Width = 0;
+    // Where a row of blocks stands within the width.
+    Align Alignment = Align::Left;
+};
+
+// One line of a picture, and the byte ranges of its text that are ink.
+struct PictureLine {
+    std::string Text;
+    std::vector<std::pair<size_t, size_t>> Ink;
+};
+
+using Picture = std::vector<PictureLine>;
+
+// Lays out picture text for a terminal or a page. Side by side with a width, the blocks of a
+// text wrap into rows of as many whole blocks as fit in the width (a block wider than the
+// width alone on its row), one blank line between rows, and each row stands left, centred or
+// right within the width; with trim, each row is trimmed on its own. Without a width, and
+// stacked, the lines are those of ComposeText.
+class PictureLayout final {
+public:
+    PictureLayout(PictureTextEngine& engine, FontSpec font, FillTexts fill, LayoutOptions options);
+
+    // The picture of the next text. With a width, a blank line parts it from the rows of the
+    // texts before it.
+    Picture Compose(std::string_view text);
+
+private:
+    std::vector<std::u32string> Rows(const std::u32string& characters);
+    const std::vector<size_t>& BlockWidths(char32_t character);
+    // The lines of one row of blocks, aligned within the width.
+    Picture ComposeRow(const std::u32string& characters);
+
+    PictureTextEngine& FEngine;
+    FontSpec FFont;
+    FillTexts FFill;
+    LayoutOptions FOptions;
+    size_t FSolidWidth = 0;
+    size_t FBlankWidth = 0;
+    std::unordered_map<char32_t, std::vector<size_t>> FBlockWidths;
+    bool FStarted = false;
+};
+
+}  // namespace quillmere
