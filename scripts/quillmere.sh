@@ -14,6 +14,7 @@ packages=(
     libcurl4-openssl-dev libgtest-dev libbenchmark-dev libcpp-httplib-dev
     fonts-arphic-uming fonts-wqy-zenhei fonts-dejavu-core fp-utils
     clang libclang-rt-14-dev libchm-bin
+    libunistring-dev python3-html5lib
 )
 
 install_missing() {

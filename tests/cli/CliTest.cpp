@@ -127,6 +127,161 @@ TEST_F(CliTest, AnUnwritableOutputFails) {
     }
 }
 
+// The grid font's pixels at 10 pixels an em (see tests/data/make_grid_font.py): "#" ink.
+std::vector<std::string> GridPixels(char character) {
+    switch (character) {
+        case 'A':
+            return std::vector<std::string>(10, "######");
+        case 'B': {
+            std::vector<std::string> rows(10, "...");
+            rows[0] = "#..";
+            return rows;
+        }
+        case 'C': {
+            std::vector<std::string> rows(10, "...");
+            rows[9] = "..#";
+            return rows;
+        }
+        default: {  // 'D'
+            std::vector<std::string> rows(10, "....");
+            rows[3] = rows[4] = ".##.";
+            return rows;
+        }
+    }
+}
+
+// One row of blocks side by side as the tool writes it, each line led by the indent.
+std::string Row(const std::string& characters, const std::string& ink = "#",
+                const std::string& blank = ".", size_t indent = 0) {
+    std::string text;
+    for (size_t j = 0; j < 10; ++j) {
+        text += std::string(indent, ' ');
+        for (const char character : characters) {
+            text += "  ";
+            const std::vector<std::string> pixels = GridPixels(character);
+            for (const char pixel : pixels[j]) text += pixel == '#' ? ink : blank;
+        }
+        text += "\n";
+    }
+    return text;
+}
+
+struct LayoutCase {
+    const char* Name;
+    std::vector<std::string> Args;
+    std::string Input;
+    std::string Expected;
+};
+
+void PrintTo(const LayoutCase& layoutCase, std::ostream* out) { *out << layoutCase.Name; }
+
+class CliLayoutTest : public CliTest, public ::testing::WithParamInterface<LayoutCase> {};
+
+// An HTML fragment with its start tag shortened to "<pre>": the tag's style is checked where the
+// HTML is parsed.
+std::string Pre(const std::string& content) { return "<pre>\n" + content + "</pre>\n"; }
+
+TEST_P(CliLayoutTest, WritesTheRowsOfBlocks) {
+    const RunResult result = Run(GetParam().Args, GetParam().Input);
+    EXPECT_EQ(result.Status, 0) << result.Err;
+    std::string out = result.Out;
+    if (out.rfind("<pre ", 0) == 0) out.replace(0, out.find('\n'), "<pre>");
+    EXPECT_EQ(out, GetParam().Expected);
+}
+
+// Blocks side by side take 2 columns for the separator and one a pixel: B and C 5, D 6, A 8.
+INSTANTIATE_TEST_SUITE_P(
+    Wrap, CliLayoutTest,
+    ::testing::Values(
+        LayoutCase{"ExactFitIsOneRow", GridArgs({"-w", "16", "BCD"}), "", Row("BCD")},
+        LayoutCase{"OneColumnShortWraps", GridArgs({"-w", "15", "BCD"}), "",
+                   Row("BC") + "\n" + Row("D")},
+        LayoutCase{"AWiderBlockStandsAlone", GridArgs({"-w", "5", "BCD"}), "",
+                   Row("B") + "\n" + Row("C") + "\n" + Row("D")},
+        LayoutCase{"WidthOne", GridArgs({"--width", "1", "BD"}), "", Row("B") + "\n" + Row("D")},
+        LayoutCase{"StackedIgnoresTheWidth", GridArgs({"-v", "-w", "1", "--align", "right", "BC"}),
+                   "", "#..\n" + Times(18, "...") + "..#\n"},
+        // 顶 and 。 take two columns each: B and C 8, D 10.
+        LayoutCase{"WideFillTextsCountTwo",
+                   GridArgs({"--solid", "顶", "--blank", "。", "-w", "16", "BCD"}), "",
+                   Row("BC", "顶", "。") + "\n" + Row("D", "顶", "。")},
+        LayoutCase{"WideFillTextsOneColumnShort",
+                   GridArgs({"--solid", "顶", "--blank", "。", "-w", "15", "BC"}), "",
+                   Row("B", "顶", "。") + "\n" + Row("C", "顶", "。")},
+        // A wide ink and a narrow blank: B's first line is one column wider than the others.
+        LayoutCase{"EveryLineMustFit", GridArgs({"--solid", "顶", "-w", "11", "BB"}), "",
+                   Row("B", "顶") + "\n" + Row("B", "顶")},
+        LayoutCase{"EveryLineFits", GridArgs({"--solid", "顶", "-w", "12", "BB"}), "",
+                   Row("BB", "顶")},
+        LayoutCase{"InputLinesAreRowsToo", GridArgs({"-w", "15"}), "BCD\nB\n\nC\n",
+                   Row("BC") + "\n" + Row("D") + "\n" + Row("B") + "\n" + Row("C")},
+        LayoutCase{"TrimEachRow", GridArgs({"-w", "12", "--trim", "DDD"}), "",
+                   "##.  .##\n##.  .##\n\n##\n##\n"}),
+    [](const auto& info) { return std::string(info.param.Name); });
+
+INSTANTIATE_TEST_SUITE_P(
+    Align, CliLayoutTest,
+    ::testing::Values(
+        LayoutCase{"Left", GridArgs({"-w", "20", "--align", "left", "BCD"}), "", Row("BCD")},
+        LayoutCase{"Right", GridArgs({"-w", "20", "--align", "right", "BCD"}), "",
+                   Row("BCD", "#", ".", 4)},
+        LayoutCase{"CenterRoundsDown", GridArgs({"-w", "21", "--align", "center", "BCD"}), "",
+                   Row("BCD", "#", ".", 2)},
+        LayoutCase{"EachRowOnItsOwn", GridArgs({"-w", "10", "--align", "right", "BCD"}), "",
+                   Row("BC") + "\n" + Row("D", "#", ".", 4)},
+        LayoutCase{"AWiderBlockIsNotMoved", GridArgs({"-w", "3", "--align", "center", "B"}), "",
+                   Row("B")},
+        LayoutCase{
+            "WideFillTexts",
+            GridArgs({"--solid", "顶", "--blank", "。", "-w", "12", "--align", "right", "B"}), "",
+            Row("B", "顶", "。", 4)},
+        LayoutCase{"TrimmedRow", GridArgs({"-w", "12", "--align", "center", "--trim", "DD"}), "",
+                   "  ##.  .##\n  ##.  .##\n"}),
+    [](const auto& info) { return std::string(info.param.Name); });
+
+// The ink's colours: one span or escape for a run of one colour, blanks between runs of one
+// colour inside it; a gradient from the picture's first column to its last.
+INSTANTIATE_TEST_SUITE_P(
+    Colour, CliLayoutTest,
+    ::testing::Values(
+        LayoutCase{"AnsiOneColour", GridArgs({"--format", "ansi", "--color", "red", "--trim", "D"}),
+                   "", Times(2, "\x1b[38;2;255;0;0m##\x1b[0m")},
+        LayoutCase{"AnsiWithoutColourIsText", GridArgs({"--format", "ansi", "D"}), "", Row("D")},
+        LayoutCase{
+            "HtmlBlankTextSplitsRuns",
+            GridArgs({"--format", "html", "--fragment", "--color", "#00FF7f", "--trim", "DD"}), "",
+            Pre(Times(2,
+                      "<span style=\"color:#00ff7f\">##</span>.  ."
+                      "<span style=\"color:#00ff7f\">##</span>"))},
+        LayoutCase{
+            "HtmlBlanksJoinRuns",
+            GridArgs({"--format", "html", "--fragment", "--color", "Navy", "--blank", " ", "DD"}),
+            "",
+            Pre(Times(3, std::string(12, ' ')) +
+                Times(2, "   <span style=\"color:#000080\">##    ##</span> ") +
+                Times(5, std::string(12, ' ')))},
+        LayoutCase{
+            "HtmlEscapesFillTexts",
+            GridArgs({"--format", "html", "--fragment", "--solid", "<&>", "--blank", "\"", "D"}),
+            "", Pre(Row("D", "&lt;&amp;&gt;", "\""))},
+        LayoutCase{"AnsiGradient",
+                   GridArgs({"--format", "ansi", "--gradient", "red,blue", "--trim", "A"}), "",
+                   Times(10,
+                         "\x1b[38;2;255;0;0m#\x1b[38;2;204;0;51m#\x1b[38;2;153;0;102m#"
+                         "\x1b[38;2;102;0;153m#\x1b[38;2;51;0;204m#\x1b[38;2;0;0;255m#\x1b[0m")},
+        LayoutCase{"HtmlThreeColourGradient",
+                   GridArgs({"--format", "html", "--fragment", "--gradient", "red,lime,blue",
+                             "--trim", "A"}),
+                   "",
+                   Pre(Times(10,
+                             "<span style=\"color:#ff0000\">#</span>"
+                             "<span style=\"color:#996600\">#</span>"
+                             "<span style=\"color:#33cc00\">#</span>"
+                             "<span style=\"color:#00cc33\">#</span>"
+                             "<span style=\"color:#006699\">#</span>"
+                             "<span style=\"color:#0000ff\">#</span>"))}),
+    [](const auto& info) { return std::string(info.param.Name); });
+
 struct BadArguments {
     std::vector<std::string> Args;
     std::string Mentions;
