@@ -1,13 +1,15 @@
 #include <fcntl.h>
+#include <pty.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <gtest/gtest.h>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <gtest/gtest.h>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -300,15 +302,98 @@ TEST_P(CliBadArgumentsTest, ExitTwoWithOneLine) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, CliBadArgumentsTest,
-    ::testing::Values(BadArguments{{"--bogus", "x"}, "--bogus"},
-                      BadArguments{{"-q", "x"}, "-q"},
-                      BadArguments{{"--size", "abc", "x"}, "abc"},
-                      BadArguments{{"-s", "1.5", "x"}, "1.5"},
-                      BadArguments{{"--size", "99999999999", "x"}, "99999999999"},
-                      BadArguments{{"--dpi", "0", "x"}, "--dpi"},
-                      BadArguments{{"x", "--size"}, "--size"},
-                      BadArguments{{"x", "-o"}, "-o"},
-                      BadArguments{{"--font"}, "--font"}));
+    ::testing::Values(
+        BadArguments{{"--bogus", "x"}, "--bogus"}, BadArguments{{"-q", "x"}, "-q"},
+        BadArguments{{"--size", "abc", "x"}, "abc"}, BadArguments{{"-s", "1.5", "x"}, "1.5"},
+        BadArguments{{"--size", "99999999999", "x"}, "99999999999"},
+        BadArguments{{"--dpi", "0", "x"}, "--dpi"}, BadArguments{{"x", "--size"}, "--size"},
+        BadArguments{{"x", "-o"}, "-o"}, BadArguments{{"--font"}, "--font"},
+        BadArguments{{"-w", "0", "x"}, "--width"}, BadArguments{{"--width", "-4", "x"}, "-4"},
+        BadArguments{{"--width", "wide", "x"}, "wide"},
+        BadArguments{{"--format", "pdf", "x"}, "pdf"},
+        BadArguments{{"--align", "middle", "-w", "9", "x"}, "middle"},
+        BadArguments{{"--align", "right", "x"}, "--align"},
+        BadArguments{{"--fragment", "x"}, "--fragment"},
+        BadArguments{{"--format", "html", "--fragment", "--color", "reddish", "x"}, "reddish"},
+        BadArguments{{"--color", "#12345", "x"}, "#12345"},
+        BadArguments{{"--color", "#12345g", "x"}, "#12345g"},
+        BadArguments{{"--gradient", "red", "x"}, "two colours"},
+        BadArguments{{"--gradient", "red,,blue", "x"}, "red,,blue"},
+        BadArguments{{"--color", "red", "--gradient", "red,blue", "x"}, "--gradient"},
+        BadArguments{{"--font-file", "/no/such/font.ttf", "x"}, "/no/such/font.ttf"},
+        BadArguments{{"--font-file", "/dev/null", "x"}, "/dev/null"},
+        BadArguments{{"--font-file", QUILLMERE_TEST_DATA "/make_grid_font.py", "x"},
+                     "make_grid_font.py"}));
+
+// Options that change nothing in the picture give the bytes of the plain output.
+TEST_F(CliTest, NeutralOptionsKeepTheOutputByteForByte) {
+    const std::vector<std::vector<std::string>> pictures = {
+        {"BCD"}, {"-v", "BCD"}, {"--trim", " D B"}, {"--solid", "顶", "--blank", "", "B 一"}};
+    for (const auto& picture : pictures) {
+        std::vector<std::string> plain = Grid;
+        plain.insert(plain.end(), picture.begin(), picture.end());
+        const std::string expected = Run(plain).Out;
+        for (const std::vector<std::string>& neutral :
+             {std::vector<std::string>{"--format", "text"},
+              {"--format", "ansi"},
+              {"--color", "red"},
+              {"-w", "1000", "--align", "left"}}) {
+            std::vector<std::string> args = neutral;
+            args.insert(args.end(), plain.begin(), plain.end());
+            EXPECT_EQ(Run(args).Out, expected) << picture.back() << " " << neutral.front();
+        }
+    }
+    EXPECT_EQ(Run(GridArgs({"--format", "text"}), "B\nC\n\nD").Out,
+              Run(GridArgs({}), "B\nC\n\nD").Out);
+}
+
+TEST_F(CliTest, TerminalWidthWithoutATerminalComesFromColumns) {
+    const char* inherited = std::getenv("COLUMNS");
+    const std::optional<std::string> saved =
+        inherited ? std::optional<std::string>(inherited) : std::nullopt;
+    setenv("COLUMNS", "15", 1);
+    const RunResult fromColumns = Run(GridArgs({"-t", "BCD"}));
+    unsetenv("COLUMNS");
+    const RunResult fromNothing = Run(GridArgs({"-w", "5", "-t", "AAAAAAAAAAA"}));
+    if (saved) setenv("COLUMNS", saved->c_str(), 1);
+    EXPECT_EQ(fromColumns.Out, Row("BC") + "\n" + Row("D"));
+    EXPECT_EQ(fromNothing.Out, Run(GridArgs({"-w", "80", "AAAAAAAAAAA"})).Out)
+        << "80 columns where nothing tells the width";
+}
+
+TEST_F(CliTest, ColourOnATerminalIsAnsiElsewhereText) {
+    int terminal = -1;
+    const pid_t child = forkpty(&terminal, nullptr, nullptr, nullptr);
+    if (child == 0) {
+        std::vector<std::string> args = GridArgs({"--color", "red", "--trim", "D"});
+        std::vector<char*> argv{const_cast<char*>(QUILLMERE_CLI)};
+        for (std::string& arg : args) argv.push_back(arg.data());
+        argv.push_back(nullptr);
+        execv(QUILLMERE_CLI, argv.data());
+        _exit(127);
+    }
+    ASSERT_GT(child, 0);
+    std::string shown;
+    char buffer[4096];
+    ssize_t count = 0;
+    while ((count = read(terminal, buffer, sizeof buffer)) > 0) shown.append(buffer, count);
+    close(terminal);
+    int status = 0;
+    waitpid(child, &status, 0);
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    // The terminal turns each line break into CR LF.
+    EXPECT_EQ(shown, Times(2, "\x1b[38;2;255;0;0m##\x1b[0m\r"));
+    EXPECT_EQ(Run(GridArgs({"--color", "red", "--trim", "D"})).Out, "##\n##\n");
+}
+
+TEST_F(CliTest, DrawsWithAFontFileInPlaceOfTheFace) {
+    const RunResult result =
+        Run({"--font-file", QUILLMERE_TEST_DATA "/QuillmereGrid.ttf", "--font", "No Such Face",
+             "--size", "10", "--dpi", "72", "--blank", ".", "--verbose", "BC"});
+    EXPECT_EQ(result.Status, 0) << result.Err;
+    EXPECT_EQ(result.Out, Run(GridArgs({"BC"})).Out);
+    EXPECT_NE(result.Err.find("QuillmereGrid.ttf"), std::string::npos) << result.Err;
+}
 
 TEST_F(CliTest, SettingsFileGivesTheStartingValuesAndOptionsOverrideThem) {
     const fs::path settings = FDir / "Quillmere.ini";
@@ -367,7 +452,11 @@ TEST_F(CliTest, ListsFontsAndTellsTheResolvedFile) {
 TEST_F(CliTest, HelpAndVersion) {
     const RunResult help = Run({"--help"});
     EXPECT_EQ(help.Status, 0);
-    EXPECT_NE(help.Out.find("--trim"), std::string::npos);
+    for (const char* option :
+         {"--trim", "--width", "--terminal", "--align", "--format", "--fragment", "--color",
+          "--gradient", "--font-file", "--list-fonts", "--settings"}) {
+        EXPECT_NE(help.Out.find(option), std::string::npos) << option;
+    }
     const RunResult version = Run({"--version"});
     EXPECT_EQ(version.Status, 0);
     EXPECT_EQ(version.Out.rfind("quillmere-cli ", 0), 0u);
