@@ -29,6 +29,7 @@ public:
 
     // The colour at a place from 0 (the first column) to 1 (the last).
     Rgb At(double position) const;
+    bool IsGradient() const { return FStops.size() > 1; }
 
 private:
     std::vector<Rgb> FStops;

@@ -75,38 +75,56 @@ std::vector<std::u32string> PictureLayout::Rows(const std::u32string& characters
 Picture PictureLayout::ComposeRow(const std::u32string& characters) {
     const TextLines marks = FEngine.ComposeText(FOptions.Horizontal, EncodeUtf8(characters), FFont,
                                                 Marks, FOptions.Trim);
-    Picture lines(marks.Count());
-    std::vector<size_t> widths(marks.Count(), 0);
+    // First the size of every line, then the lines written straight into place.
+    std::vector<size_t> inks(marks.Count()), blanks(marks.Count()), widths(marks.Count());
+    size_t rowWidth = 0;
     for (size_t j = 0; j < marks.Count(); ++j) {
+        const std::string_view line = marks.Line(j);
+        inks[j] = static_cast<size_t>(std::count(line.begin(), line.end(), InkMark));
+        blanks[j] = static_cast<size_t>(std::count(line.begin(), line.end(), BlankMark));
+        widths[j] =
+            inks[j] * FSolidWidth + blanks[j] * FBlankWidth + line.size() - inks[j] - blanks[j];
+        rowWidth = std::max(rowWidth, widths[j]);
+    }
+    // The row moves as a whole, so that its blocks keep their places against each other.
+    size_t indent = 0;
+    if (FOptions.Width != 0 && FOptions.Alignment != Align::Left) {
+        const size_t room = FOptions.Width > rowWidth ? FOptions.Width - rowWidth : 0;
+        indent = FOptions.Alignment == Align::Right ? room : room / 2;
+    }
+    const std::string_view solid = FFill.SolidText, blank = FFill.BlankText;
+    Picture lines(marks.Count());
+    for (size_t j = 0; j < marks.Count(); ++j) {
+        const std::string_view source = marks.Line(j);
         PictureLine& line = lines[j];
-        for (const char mark : marks.Line(j)) {
+        line.Width = indent + widths[j];
+        line.Text.resize(indent + inks[j] * solid.size() + blanks[j] * blank.size() +
+                         source.size() - inks[j] - blanks[j]);
+        char* const begin = line.Text.data();
+        char* out = std::fill_n(begin, indent, ' ');
+        if (!FOptions.FindInk && solid.size() == 1 && blank.size() == 1) {
+            for (const char mark : source) {
+                *out++ = mark == InkMark ? solid[0] : mark == BlankMark ? blank[0] : mark;
+            }
+            continue;
+        }
+        for (const char mark : source) {
             if (mark == InkMark) {
-                const size_t start = line.Text.size();
-                line.Text += FFill.SolidText;
+                const auto start = static_cast<size_t>(out - begin);
+                out = std::copy(solid.begin(), solid.end(), out);
+                const auto stop = static_cast<size_t>(out - begin);
+                if (!FOptions.FindInk) continue;
                 if (!line.Ink.empty() && line.Ink.back().second == start) {
-                    line.Ink.back().second = line.Text.size();
-                } else if (line.Text.size() > start) {
-                    line.Ink.emplace_back(start, line.Text.size());
+                    line.Ink.back().second = stop;
+                } else if (stop > start) {
+                    line.Ink.emplace_back(start, stop);
                 }
-                widths[j] += FSolidWidth;
             } else if (mark == BlankMark) {
-                line.Text += FFill.BlankText;
-                widths[j] += FBlankWidth;
+                out = std::copy(blank.begin(), blank.end(), out);
             } else {
-                line.Text += mark;
-                widths[j] += 1;
+                *out++ = mark;
             }
         }
-    }
-    if (FOptions.Width == 0 || FOptions.Alignment == Align::Left) return lines;
-    // The row moves as a whole, so that its blocks keep their places against each other.
-    const size_t rowWidth = widths.empty() ? 0 : *std::max_element(widths.begin(), widths.end());
-    const size_t room = FOptions.Width > rowWidth ? FOptions.Width - rowWidth : 0;
-    const size_t indent = FOptions.Alignment == Align::Right ? room : room / 2;
-    if (indent == 0) return lines;
-    for (PictureLine& line : lines) {
-        line.Text.insert(0, indent, ' ');
-        for (auto& [begin, end] : line.Ink) begin += indent, end += indent;
     }
     return lines;
 }

@@ -20,12 +20,17 @@ struct LayoutOptions {
     size_t Width = 0;
     // Where a row of blocks stands within the width.
     Align Alignment = Align::Left;
+    // Whether the lines tell where their ink is, for colouring it; a picture takes much less
+    // memory without.
+    bool FindInk = true;
 };
 
-// One line of a picture, and the byte ranges of its text that are ink.
+// One line of a picture: its text, the byte ranges of the text that are ink, and the terminal
+// columns it takes.
 struct PictureLine {
     std::string Text;
     std::vector<std::pair<size_t, size_t>> Ink;
+    size_t Width = 0;
 };
 
 using Picture = std::vector<PictureLine>;

@@ -60,6 +60,11 @@ std::string EscapeHtml(std::string_view text) {
     const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
     size_t i = 0;
     while (i < text.size()) {
+        if (const auto byte = static_cast<unsigned char>(text[i]);
+            byte >= 0x20 && byte < 0x7F && byte != '&' && byte != '<' && byte != '>') {
+            out += text[i++];  // printable ASCII, the common case
+            continue;
+        }
         ucs4_t character = 0;
         const int length = u8_mbtouc(&character, bytes + i, text.size() - i);
         const std::string_view source = text.substr(i, static_cast<size_t>(length));
@@ -101,26 +106,30 @@ std::string PictureWriter::End() const {
     return FFragment ? "</pre>\n" : "</pre>\n</body>\n</html>\n";
 }
 
-std::string PictureWriter::Write(const Picture& picture) const {
+void PictureWriter::Write(const Picture& picture, const TextSink& write) const {
     size_t width = 0;
-    if (FColours) {
-        for (const PictureLine& line : picture) width = std::max(width, DisplayWidth(line.Text));
-    }
-    std::string out;
+    for (const PictureLine& line : picture) width = std::max(width, line.Width);
+    std::string buffer;
     for (const PictureLine& line : picture) {
-        WriteLine(out, line, width);
-        out += '\n';
+        if (FFormat != OutputFormat::Html && (!FColours || line.Ink.empty())) {
+            write(line.Text);
+            write("\n");
+            continue;
+        }
+        buffer.clear();
+        if (FColours && !line.Ink.empty()) {
+            WriteColouredLine(buffer, line, width);
+        } else {
+            buffer = EscapeHtml(line.Text);
+        }
+        buffer += '\n';
+        write(buffer);
     }
-    return out;
 }
 
-void PictureWriter::WriteLine(std::string& out, const PictureLine& line,
-                              size_t pictureWidth) const {
+void PictureWriter::WriteColouredLine(std::string& out, const PictureLine& line,
+                                      size_t pictureWidth) const {
     const std::string_view text = line.Text;
-    if (!FColours || line.Ink.empty()) {
-        out += FFormat == OutputFormat::Html ? EscapeHtml(text) : std::string(text);
-        return;
-    }
     // Each character of the ink takes the colour at its column; neighbours of one colour, and
     // blanks between two runs of one colour, join into one run.
     std::vector<Run> runs;
@@ -145,9 +154,10 @@ void PictureWriter::WriteLine(std::string& out, const PictureLine& line,
         while (ink != line.Ink.end() && ink->second <= position) ++ink;
         const bool inInk = ink != line.Ink.end() && ink->first <= position;
         const size_t stop = inInk ? ink->second : ink != line.Ink.end() ? ink->first : text.size();
-        if (!inInk) {
-            add(position, stop, std::nullopt);
-            column += DisplayWidth(text.substr(position, stop - position));
+        if (!inInk || !FColours->IsGradient()) {
+            add(position, stop, inInk ? std::optional(FColours->At(0)) : std::nullopt);
+            if (FColours->IsGradient())
+                column += DisplayWidth(text.substr(position, stop - position));
             position = stop;
             continue;
         }

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "InkColours.h"
 #include "PictureLayout.h"
@@ -24,11 +26,13 @@ public:
     std::string Begin() const;
     std::string End() const;
 
-    // One picture, every line followed by a line break.
-    std::string Write(const Picture& picture) const;
+    using TextSink = std::function<void(std::string_view)>;
+
+    // One picture, every line followed by a line break, given to the sink a line at a time.
+    void Write(const Picture& picture, const TextSink& write) const;
 
 private:
-    void WriteLine(std::string& out, const PictureLine& line, size_t pictureWidth) const;
+    void WriteColouredLine(std::string& out, const PictureLine& line, size_t pictureWidth) const;
 
     OutputFormat FFormat;
     std::optional<InkColours> FColours;

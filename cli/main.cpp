@@ -345,6 +345,13 @@ private:
     std::FILE* FFile = nullptr;
 };
 
+// Colours turn text into ansi by themselves only where they show: on a terminal.
+quillmere::OutputFormat FormatFor(const CliOptions& options) {
+    const bool terminal = options.OutPath.empty() && isatty(STDOUT_FILENO);
+    return options.Format.value_or(options.Colours && terminal ? quillmere::OutputFormat::Ansi
+                                                               : quillmere::OutputFormat::Text);
+}
+
 quillmere::LayoutOptions LayoutFor(const CliOptions& options) {
     quillmere::LayoutOptions layout;
     layout.Horizontal = options.Horizontal;
@@ -352,15 +359,11 @@ quillmere::LayoutOptions LayoutFor(const CliOptions& options) {
     if (options.Width) layout.Width = *options.Width;
     if (options.TerminalWidth) layout.Width = static_cast<size_t>(quillmere::TerminalColumns());
     layout.Alignment = options.Alignment.value_or(quillmere::Align::Left);
+    layout.FindInk = options.Colours && FormatFor(options) != quillmere::OutputFormat::Text;
     return layout;
 }
 
-// Colours turn text into ansi by themselves only where they show: on a terminal.
 quillmere::PictureWriter WriterFor(const CliOptions& options) {
-    const bool terminal = options.OutPath.empty() && isatty(STDOUT_FILENO);
-    const quillmere::OutputFormat format =
-        options.Format.value_or(options.Colours && terminal ? quillmere::OutputFormat::Ansi
-                                                            : quillmere::OutputFormat::Text);
     std::optional<quillmere::InkColours> colours;
     if (options.Colours) colours.emplace(*options.Colours);
     // An HTML page is titled with the text it shows, as far as a title goes.
@@ -372,7 +375,8 @@ quillmere::PictureWriter WriterFor(const CliOptions& options) {
             quillmere::AppendUtf8(title, characters[i]);
         }
     }
-    return quillmere::PictureWriter(format, std::move(colours), options.Fragment, title);
+    return quillmere::PictureWriter(FormatFor(options), std::move(colours), options.Fragment,
+                                    title);
 }
 
 }  // namespace
@@ -409,7 +413,10 @@ int main(int argc, char** argv) {
         layout.emplace(engine, options.Font, options.Fill, LayoutFor(options));
         writer.emplace(WriterFor(options));
         output.Write(writer->Begin());
-        render = [&](std::string_view text) { output.Write(writer->Write(layout->Compose(text))); };
+        render = [&](std::string_view text) {
+            writer->Write(layout->Compose(text),
+                          [&](std::string_view part) { output.Write(part); });
+        };
     }
     if (options.Text) {
         render(*options.Text);
