@@ -24,7 +24,55 @@ std::string EncodeUtf8(const std::u32string& characters) {
     return text;
 }
 
+// A line of marks in the fill texts, after the indent.
+void ExpandLine(std::string_view marks, const FillTexts& fill, size_t indent, bool findInk,
+                PictureLine& line) {
+    const std::string_view solid = fill.SolidText, blank = fill.BlankText;
+    const auto inks = static_cast<size_t>(std::count(marks.begin(), marks.end(), InkMark));
+    const auto blanks = static_cast<size_t>(std::count(marks.begin(), marks.end(), BlankMark));
+    line.Ink.clear();
+    line.Text.resize(indent + inks * solid.size() + blanks * blank.size() + marks.size() - inks -
+                     blanks);
+    char* const begin = line.Text.data();
+    char* out = std::fill_n(begin, indent, ' ');
+    if (!findInk && solid.size() == 1 && blank.size() == 1) {
+        for (const char mark : marks) {
+            *out++ = mark == InkMark ? solid[0] : mark == BlankMark ? blank[0] : mark;
+        }
+        return;
+    }
+    for (const char mark : marks) {
+        if (mark == InkMark) {
+            const auto start = static_cast<size_t>(out - begin);
+            out = std::copy(solid.begin(), solid.end(), out);
+            const auto stop = static_cast<size_t>(out - begin);
+            if (!findInk || stop == start) continue;
+            if (!line.Ink.empty() && line.Ink.back().second == start) {
+                line.Ink.back().second = stop;
+            } else {
+                line.Ink.emplace_back(start, stop);
+            }
+        } else if (mark == BlankMark) {
+            out = std::copy(blank.begin(), blank.end(), out);
+        } else {
+            *out++ = mark;
+        }
+    }
+}
+
 }  // namespace
+
+void Picture::ForEachLine(const std::function<void(const PictureLine&)>& use, bool findInk) const {
+    const PictureLine blankLine;
+    PictureLine line;
+    for (const Row& row : FRows) {
+        if (row.BlankLineBefore) use(blankLine);
+        for (size_t j = 0; j < row.Marks.Count(); ++j) {
+            ExpandLine(row.Marks.Line(j), FFill, row.Indent, findInk, line);
+            use(line);
+        }
+    }
+}
 
 PictureLayout::PictureLayout(PictureTextEngine& engine, FontSpec font, FillTexts fill,
                              LayoutOptions options)
@@ -72,71 +120,32 @@ std::vector<std::u32string> PictureLayout::Rows(const std::u32string& characters
     return rows;
 }
 
-Picture PictureLayout::ComposeRow(const std::u32string& characters) {
-    const TextLines marks = FEngine.ComposeText(FOptions.Horizontal, EncodeUtf8(characters), FFont,
-                                                Marks, FOptions.Trim);
-    // First the size of every line, then the lines written straight into place.
-    std::vector<size_t> inks(marks.Count()), blanks(marks.Count()), widths(marks.Count());
-    size_t rowWidth = 0;
-    for (size_t j = 0; j < marks.Count(); ++j) {
-        const std::string_view line = marks.Line(j);
-        inks[j] = static_cast<size_t>(std::count(line.begin(), line.end(), InkMark));
-        blanks[j] = static_cast<size_t>(std::count(line.begin(), line.end(), BlankMark));
-        widths[j] =
-            inks[j] * FSolidWidth + blanks[j] * FBlankWidth + line.size() - inks[j] - blanks[j];
-        rowWidth = std::max(rowWidth, widths[j]);
-    }
-    // The row moves as a whole, so that its blocks keep their places against each other.
-    size_t indent = 0;
-    if (FOptions.Width != 0 && FOptions.Alignment != Align::Left) {
-        const size_t room = FOptions.Width > rowWidth ? FOptions.Width - rowWidth : 0;
-        indent = FOptions.Alignment == Align::Right ? room : room / 2;
-    }
-    const std::string_view solid = FFill.SolidText, blank = FFill.BlankText;
-    Picture lines(marks.Count());
-    for (size_t j = 0; j < marks.Count(); ++j) {
-        const std::string_view source = marks.Line(j);
-        PictureLine& line = lines[j];
-        line.Width = indent + widths[j];
-        line.Text.resize(indent + inks[j] * solid.size() + blanks[j] * blank.size() +
-                         source.size() - inks[j] - blanks[j]);
-        char* const begin = line.Text.data();
-        char* out = std::fill_n(begin, indent, ' ');
-        if (!FOptions.FindInk && solid.size() == 1 && blank.size() == 1) {
-            for (const char mark : source) {
-                *out++ = mark == InkMark ? solid[0] : mark == BlankMark ? blank[0] : mark;
-            }
-            continue;
-        }
-        for (const char mark : source) {
-            if (mark == InkMark) {
-                const auto start = static_cast<size_t>(out - begin);
-                out = std::copy(solid.begin(), solid.end(), out);
-                const auto stop = static_cast<size_t>(out - begin);
-                if (!FOptions.FindInk) continue;
-                if (!line.Ink.empty() && line.Ink.back().second == start) {
-                    line.Ink.back().second = stop;
-                } else if (stop > start) {
-                    line.Ink.emplace_back(start, stop);
-                }
-            } else if (mark == BlankMark) {
-                out = std::copy(blank.begin(), blank.end(), out);
-            } else {
-                *out++ = mark;
-            }
-        }
-    }
-    return lines;
-}
-
 Picture PictureLayout::Compose(std::string_view text) {
     Picture picture;
-    for (const std::u32string& row : Rows(DecodeUtf8(text))) {
-        Picture lines = ComposeRow(row);
-        if (lines.empty()) continue;
-        if (FOptions.Width != 0 && FStarted) picture.emplace_back();
+    picture.FFill = FFill;
+    for (const std::u32string& characters : Rows(DecodeUtf8(text))) {
+        Picture::Row row;
+        row.Marks = FEngine.ComposeText(FOptions.Horizontal, EncodeUtf8(characters), FFont, Marks,
+                                        FOptions.Trim);
+        if (row.Marks.Empty()) continue;
+        size_t rowWidth = 0;
+        for (size_t j = 0; j < row.Marks.Count(); ++j) {
+            const std::string_view line = row.Marks.Line(j);
+            const auto inks = static_cast<size_t>(std::count(line.begin(), line.end(), InkMark));
+            const auto blanks =
+                static_cast<size_t>(std::count(line.begin(), line.end(), BlankMark));
+            rowWidth = std::max(
+                rowWidth, inks * FSolidWidth + blanks * FBlankWidth + line.size() - inks - blanks);
+        }
+        // The row moves as a whole, so that its blocks keep their places against each other.
+        if (FOptions.Width != 0 && FOptions.Alignment != Align::Left) {
+            const size_t room = FOptions.Width > rowWidth ? FOptions.Width - rowWidth : 0;
+            row.Indent = FOptions.Alignment == Align::Right ? room : room / 2;
+        }
+        row.BlankLineBefore = FOptions.Width != 0 && FStarted;
         FStarted = true;
-        std::move(lines.begin(), lines.end(), std::back_inserter(picture));
+        picture.FWidth = std::max(picture.FWidth, row.Indent + rowWidth);
+        picture.FRows.push_back(std::move(row));
     }
     return picture;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -20,20 +21,37 @@ struct LayoutOptions {
     size_t Width = 0;
     // Where a row of blocks stands within the width.
     Align Alignment = Align::Left;
-    // Whether the lines tell where their ink is, for colouring it; a picture takes much less
-    // memory without.
-    bool FindInk = true;
 };
 
-// One line of a picture: its text, the byte ranges of the text that are ink, and the terminal
-// columns it takes.
+// One line of a picture in its fill texts, and the byte ranges of the text that are ink.
 struct PictureLine {
     std::string Text;
     std::vector<std::pair<size_t, size_t>> Ink;
-    size_t Width = 0;
 };
 
-using Picture = std::vector<PictureLine>;
+// One text's picture. It keeps one byte a pixel, which says whether the pixel is ink, and
+// writes its lines out in the fill texts one at a time.
+class Picture final {
+public:
+    // The terminal columns of the widest line.
+    size_t Width() const { return FWidth; }
+
+    // Every line in order; the ink ranges are found only when asked for.
+    void ForEachLine(const std::function<void(const PictureLine&)>& use, bool findInk) const;
+
+private:
+    friend class PictureLayout;
+
+    struct Row {
+        TextLines Marks;  // ComposeText's lines with the fill texts InkMark and BlankMark
+        size_t Indent = 0;
+        bool BlankLineBefore = false;
+    };
+
+    std::vector<Row> FRows;
+    FillTexts FFill;
+    size_t FWidth = 0;
+};
 
 // Lays out picture text for a terminal or a page. Side by side with a width, the blocks of a
 // text wrap into rows of as many whole blocks as fit in the width (a block wider than the
@@ -51,8 +69,6 @@ public:
 private:
     std::vector<std::u32string> Rows(const std::u32string& characters);
     const std::vector<size_t>& BlockWidths(char32_t character);
-    // The lines of one row of blocks, aligned within the width.
-    Picture ComposeRow(const std::u32string& characters);
 
     PictureTextEngine& FEngine;
     FontSpec FFont;

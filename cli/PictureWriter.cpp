@@ -1,7 +1,7 @@
 #include "PictureWriter.h"
 
 #include <algorithm>
-#include <cstdio>
+#include <charconv>
 
 #include <unistr.h>
 
@@ -38,16 +38,24 @@ bool OnlySpaces(std::string_view text) {
     return text.find_first_not_of(' ') == std::string_view::npos;
 }
 
-std::string HexColour(const Rgb& colour) {
-    char text[8];
-    std::snprintf(text, sizeof text, "#%02x%02x%02x", colour.R, colour.G, colour.B);
-    return text;
+void AppendHtmlColour(std::string& out, const Rgb& colour) {
+    constexpr std::string_view Digits = "0123456789abcdef";
+    out += "<span style=\"color:#";
+    for (const uint8_t part : {colour.R, colour.G, colour.B}) {
+        out += Digits[part >> 4];
+        out += Digits[part & 15];
+    }
+    out += "\">";
 }
 
-std::string AnsiColour(const Rgb& colour) {
-    char text[32];
-    std::snprintf(text, sizeof text, "\x1b[38;2;%d;%d;%dm", colour.R, colour.G, colour.B);
-    return text;
+void AppendAnsiColour(std::string& out, const Rgb& colour) {
+    out += "\x1b[38;2";
+    for (const uint8_t part : {colour.R, colour.G, colour.B}) {
+        char digits[4];
+        out += ';';
+        out.append(digits, std::to_chars(digits, digits + sizeof digits, part).ptr);
+    }
+    out += 'm';
 }
 
 constexpr std::string_view AnsiReset = "\x1b[0m";
@@ -107,24 +115,24 @@ std::string PictureWriter::End() const {
 }
 
 void PictureWriter::Write(const Picture& picture, const TextSink& write) const {
-    size_t width = 0;
-    for (const PictureLine& line : picture) width = std::max(width, line.Width);
     std::string buffer;
-    for (const PictureLine& line : picture) {
-        if (FFormat != OutputFormat::Html && (!FColours || line.Ink.empty())) {
-            write(line.Text);
-            write("\n");
-            continue;
-        }
-        buffer.clear();
-        if (FColours && !line.Ink.empty()) {
-            WriteColouredLine(buffer, line, width);
-        } else {
-            buffer = EscapeHtml(line.Text);
-        }
-        buffer += '\n';
-        write(buffer);
-    }
+    picture.ForEachLine(
+        [&](const PictureLine& line) {
+            if (FFormat != OutputFormat::Html && (!FColours || line.Ink.empty())) {
+                write(line.Text);
+                write("\n");
+                return;
+            }
+            buffer.clear();
+            if (FColours && !line.Ink.empty()) {
+                WriteColouredLine(buffer, line, picture.Width());
+            } else {
+                buffer = EscapeHtml(line.Text);
+            }
+            buffer += '\n';
+            write(buffer);
+        },
+        FColours.has_value());
 }
 
 void PictureWriter::WriteColouredLine(std::string& out, const PictureLine& line,
@@ -178,13 +186,13 @@ void PictureWriter::WriteColouredLine(std::string& out, const PictureLine& line,
         const Run& run = runs[r];
         const std::string_view part = text.substr(run.Begin, run.End - run.Begin);
         if (FFormat == OutputFormat::Html) {
-            if (run.Colour) out += "<span style=\"color:" + HexColour(*run.Colour) + "\">";
+            if (run.Colour) AppendHtmlColour(out, *run.Colour);
             out += EscapeHtml(part);
             if (run.Colour) out += "</span>";
         } else {
             // A colour lasts until the next run's colour or the reset before uncoloured text
             // and at the line's end, so that every line stands on its own.
-            if (run.Colour) out += AnsiColour(*run.Colour);
+            if (run.Colour) AppendAnsiColour(out, *run.Colour);
             out += part;
             if (run.Colour && (r + 1 == runs.size() || !runs[r + 1].Colour)) out += AnsiReset;
         }

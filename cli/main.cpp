@@ -359,7 +359,6 @@ quillmere::LayoutOptions LayoutFor(const CliOptions& options) {
     if (options.Width) layout.Width = *options.Width;
     if (options.TerminalWidth) layout.Width = static_cast<size_t>(quillmere::TerminalColumns());
     layout.Alignment = options.Alignment.value_or(quillmere::Align::Left);
-    layout.FindInk = options.Colours && FormatFor(options) != quillmere::OutputFormat::Text;
     return layout;
 }
 

@@ -386,6 +386,28 @@ TEST_F(CliTest, ColourOnATerminalIsAnsiElsewhereText) {
     EXPECT_EQ(Run(GridArgs({"--color", "red", "--trim", "D"})).Out, "##\n##\n");
 }
 
+// The picture waits for its widest line as one byte a pixel, and goes out a line at a time.
+TEST_F(CliTest, AWrappedColouredPageStaysWithinTheMemoryBound) {
+    std::string text;
+    const std::u8string source =
+        u8"的一是在不了有和人这中大为上个国我以要他时来用们生到作地于出就分对成";
+    while (text.size() < 300'000) text.append(source.begin(), source.end());
+    text.resize(300'000);  // 100,000 characters of three bytes each
+    const fs::path target = FDir / "big.html";
+    const RunResult result = Run({"-o", target.string(), "-w", "200", "--align", "center",
+                                  "--format", "html", "--color", "teal"},
+                                 text + "\n");
+    ASSERT_EQ(result.Status, 0) << result.Err;
+    const auto outputBytes = static_cast<long>(fs::file_size(target));
+    EXPECT_GT(outputBytes, 100'000L * 18 * 18);
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the sanitizers' own memory makes the bound meaningless here";
+#else
+    EXPECT_LE(result.PeakKilobytes * 1024, 2 * outputBytes + (64L << 20))
+        << "peak " << result.PeakKilobytes << " KiB for " << outputBytes << " bytes of output";
+#endif
+}
+
 TEST_F(CliTest, DrawsWithAFontFileInPlaceOfTheFace) {
     const RunResult result =
         Run({"--font-file", QUILLMERE_TEST_DATA "/QuillmereGrid.ttf", "--font", "No Such Face",
