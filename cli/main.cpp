@@ -43,7 +43,8 @@ constexpr const char* HelpText =
     "  -w, --width COLUMNS wrap the characters side by side into rows of as many whole blocks\n"
     "                      as fit in COLUMNS terminal columns (a wide character counts two),\n"
     "                      one blank line between rows; stacked output is not wrapped\n"
-    "  -t, --terminal      wrap within the terminal's width\n"
+    "  -t, --terminal      wrap within the terminal's width (where there is no terminal, the\n"
+    "                      COLUMNS variable's, else 80)\n"
     "      --align WHERE   left (default), center or right: where each row of blocks stands\n"
     "                      within the width (needs -w or -t)\n"
     "      --dpi N         screen resolution that turns points into pixels (default 96)\n"
@@ -257,7 +258,8 @@ CliOptions ParseArguments(int argc, char** argv) {
                 options.TerminalWidth = false;
                 break;
             case 't':
-                options.TerminalWidth = true, options.Width.reset();
+                options.TerminalWidth = true;
+                options.Width.reset();
                 break;
             case OptAlign:
                 options.Alignment = Choice<quillmere::Align>("--align", optarg,
@@ -365,15 +367,16 @@ quillmere::LayoutOptions LayoutFor(const CliOptions& options) {
 quillmere::PictureWriter WriterFor(const CliOptions& options) {
     std::optional<quillmere::InkColours> colours;
     if (options.Colours) colours.emplace(*options.Colours);
-    // An HTML page is titled with the text it shows, as far as a title goes.
-    std::string title = "Quillmere";
+    // An HTML page is titled with the text it shows, as far as a title goes; a page of
+    // standard input's lines, or of blanks only, with the program's name.
+    std::string title;
     if (options.Text) {
-        title.clear();
         const std::u32string characters = quillmere::DecodeUtf8(*options.Text);
         for (size_t i = 0; i < characters.size() && i < 80; ++i) {
             quillmere::AppendUtf8(title, characters[i]);
         }
     }
+    if (title.find_first_not_of(" \t\n\r\f") == std::string::npos) title = "Quillmere";
     return quillmere::PictureWriter(FormatFor(options), std::move(colours), options.Fragment,
                                     title);
 }

@@ -242,7 +242,8 @@ GlyphMask GlyphRasterizer::Rasterize(char32_t character, const std::string& face
     const int endRow = std::min(static_cast<int>(bitmap->rows), mask.Height - top);
     const int firstColumn = std::max(0, -left);
     const int endColumn = std::min(static_cast<int>(bitmap->width), mask.Width - left);
-    for (int r = firstRow; r < endRow; ++r) {
+    // A cell without columns (a mark of zero advance) has no pixel to fill and no pixel buffer.
+    for (int r = firstRow; r < endRow && firstColumn < endColumn; ++r) {
         const unsigned char* row = BitmapRow(*bitmap, static_cast<unsigned>(r));
         uint8_t* out = mask.Ink.data() + static_cast<size_t>(top + r) * mask.Width + left;
         for (int c = firstColumn; c < endColumn; ++c) {

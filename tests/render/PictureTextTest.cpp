@@ -180,6 +180,13 @@ TEST_F(GridFontTest, MissingGlyphComesFromAFallbackFaceOnTheSameLines) {
     EXPECT_GT(ink, 0u);
 }
 
+// A fallback face's mark of zero advance may still draw right of its origin.
+TEST_F(GridFontTest, AZeroWidthMarkFromAFallbackFaceIsEmptyRows) {
+    const Lines block = FEngine.RenderGlyph(U'\u05BC', Grid, Marks).ToVector();
+    ASSERT_EQ(block.size(), 10u);
+    for (const std::string& row : block) EXPECT_EQ(row.size(), block.front().size());
+}
+
 TEST_F(GridFontTest, AFontFileIsDrawnDirectlyWithoutFallbackFaces) {
     // The face name is not looked at: fontconfig would match it to some other face.
     const FontSpec file{"No Such Face", 10, 72, QUILLMERE_TEST_DATA "/QuillmereGrid.ttf"};
