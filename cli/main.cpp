@@ -66,7 +66,23 @@ constexpr const char* HelpText =
     "  -o FILE             write to FILE instead of standard output\n"
     "      --verbose       tell on standard error which font file the face resolved to\n"
     "  -h, --help          show this help and exit\n"
-    "      --version       show the version and exit\n";
+    "      --version       show the version and exit\n"
+    "\n"
+    "Examples:\n"
+    "  quillmere-cli -s 10 -w 60 \"Hello, world\"\n"
+    "                      rows of whole letters, each at most 60 columns wide\n"
+    "  quillmere-cli -s 10 -t --align center 你好\n"
+    "                      centred in the terminal\n"
+    "  quillmere-cli -s 10 --format html 你好 > banner.html\n"
+    "                      a web page that shows the picture\n"
+    "  quillmere-cli -s 10 --format html --fragment --color teal 你好\n"
+    "                      only the <pre> element, for a page of one's own, in teal\n"
+    "  quillmere-cli -s 10 --format ansi --color crimson 你好\n"
+    "                      crimson letters in the terminal\n"
+    "  quillmere-cli -s 10 --gradient red,gold,#1e90ff Quillmere\n"
+    "                      letters blending from red through gold to blue\n"
+    "  quillmere-cli --font-file ./MyFont.ttf Hello\n"
+    "                      drawn with a font file that is not installed\n";
 
 enum LongOnly {
     OptSolid = 1000,
