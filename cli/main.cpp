@@ -3,6 +3,7 @@
 #include <getopt.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cstdio>
@@ -28,6 +29,9 @@
 namespace {
 
 constexpr const char* ProgramName = "quillmere-cli";
+
+// Wider than any screen, and small enough that an aligned line's indent costs little.
+constexpr long long MaxColumns = 1'000'000;
 
 constexpr const char* HelpText =
     "Usage: quillmere-cli [OPTION]... [TEXT]\n"
@@ -269,8 +273,9 @@ CliOptions ParseArguments(int argc, char** argv) {
             case 'o': options.OutPath = optarg; break;
             case OptVerbose: options.Verbose = true; break;
             case 'w':
-                options.Width = static_cast<size_t>(WholeArgument(
-                    "--width", "a whole number of columns from 1 up", optarg, 1, INT32_MAX));
+                options.Width = static_cast<size_t>(
+                    WholeArgument("--width", "a whole number of columns from 1 to 1000000", optarg,
+                                  1, MaxColumns));
                 options.TerminalWidth = false;
                 break;
             case 't':
@@ -375,7 +380,10 @@ quillmere::LayoutOptions LayoutFor(const CliOptions& options) {
     layout.Horizontal = options.Horizontal;
     layout.Trim = options.Trim;
     if (options.Width) layout.Width = *options.Width;
-    if (options.TerminalWidth) layout.Width = static_cast<size_t>(quillmere::TerminalColumns());
+    if (options.TerminalWidth) {
+        layout.Width =
+            static_cast<size_t>(std::min<long long>(quillmere::TerminalColumns(), MaxColumns));
+    }
     layout.Alignment = options.Alignment.value_or(quillmere::Align::Left);
     return layout;
 }

@@ -5,10 +5,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <gtest/gtest.h>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <gtest/gtest.h>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -302,14 +302,23 @@ TEST_P(CliBadArgumentsTest, ExitTwoWithOneLine) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, CliBadArgumentsTest,
+    ::testing::Values(BadArguments{{"--bogus", "x"}, "--bogus"},
+                      BadArguments{{"-q", "x"}, "-q"},
+                      BadArguments{{"--size", "abc", "x"}, "abc"},
+                      BadArguments{{"-s", "1.5", "x"}, "1.5"},
+                      BadArguments{{"--size", "99999999999", "x"}, "99999999999"},
+                      BadArguments{{"--dpi", "0", "x"}, "--dpi"},
+                      BadArguments{{"x", "--size"}, "--size"},
+                      BadArguments{{"x", "-o"}, "-o"},
+                      BadArguments{{"--font"}, "--font"}));
+
+INSTANTIATE_TEST_SUITE_P(
+    LayoutAndFormat, CliBadArgumentsTest,
     ::testing::Values(
-        BadArguments{{"--bogus", "x"}, "--bogus"}, BadArguments{{"-q", "x"}, "-q"},
-        BadArguments{{"--size", "abc", "x"}, "abc"}, BadArguments{{"-s", "1.5", "x"}, "1.5"},
-        BadArguments{{"--size", "99999999999", "x"}, "99999999999"},
-        BadArguments{{"--dpi", "0", "x"}, "--dpi"}, BadArguments{{"x", "--size"}, "--size"},
-        BadArguments{{"x", "-o"}, "-o"}, BadArguments{{"--font"}, "--font"},
-        BadArguments{{"-w", "0", "x"}, "--width"}, BadArguments{{"--width", "-4", "x"}, "-4"},
+        BadArguments{{"-w", "0", "x"}, "--width"},
+        BadArguments{{"--width", "-4", "x"}, "-4"},
         BadArguments{{"--width", "wide", "x"}, "wide"},
+        BadArguments{{"--width", "1000001", "x"}, "1000001"},
         BadArguments{{"--format", "pdf", "x"}, "pdf"},
         BadArguments{{"--align", "middle", "-w", "9", "x"}, "middle"},
         BadArguments{{"--align", "right", "x"}, "--align"},
