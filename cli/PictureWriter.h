@@ -14,7 +14,7 @@ enum class OutputFormat { Text, Html, Ansi };
 
 // Writes pictures as plain text, as text with terminal colour escapes (24-bit colour), or as
 // HTML: a whole HTML5 document, or only its <pre> element, whose text is the plain text's. Only
-// the ink takes colour; runs of one colour (blanks between them included) are one span or one
+// the ink takes colour; a run of one colour, with any spaces that part it, is one span or one
 // escape.
 class PictureWriter final {
 public:
