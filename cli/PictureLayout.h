@@ -43,7 +43,7 @@ private:
     friend class PictureLayout;
 
     struct Row {
-        TextLines Marks;  // ComposeText's lines with the fill texts InkMark and BlankMark
+        TextLines Marks;  // ComposeText's lines drawn with "1" for ink and "0" for blank
         size_t Indent = 0;
         bool BlankLineBefore = false;
     };
