@@ -1,7 +1,9 @@
 // quillmere-cli: picture text from the command line, for scripts and terminals.
 
 #include <getopt.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <csignal>
@@ -10,6 +12,8 @@
 #include <cstring>
 #include <exception>
 #include <filesystem>
+#include <functional>
+#include <iostream>
 #include <new>
 #include <optional>
 #include <stdexcept>
@@ -17,16 +21,24 @@
 #include <string_view>
 #include <vector>
 
+#include "Columns.h"
 #include "FontConfig.h"
+#include "GlyphRasterizer.h"
+#include "InkColours.h"
 #include "InputLines.h"
 #include "OutputFile.h"
+#include "PictureLayout.h"
 #include "PictureText.h"
+#include "PictureWriter.h"
 #include "SettingsFile.h"
 #include "Utf8.h"
 
 namespace {
 
 constexpr const char* ProgramName = "quillmere-cli";
+
+// Wider than any screen, and small enough that an aligned line's indent costs little.
+constexpr long long MaxColumns = 1'000'000;
 
 constexpr const char* HelpText =
     "Usage: quillmere-cli [OPTION]... [TEXT]\n"
@@ -39,17 +51,51 @@ constexpr const char* HelpText =
     "      --solid TEXT    fill text for inked pixels (default \"#\")\n"
     "      --blank TEXT    fill text for blank pixels (default one blank)\n"
     "  -v, --vertical      stack the characters one below the other (default side by side)\n"
+    "  -w, --width COLUMNS wrap the characters side by side into rows of as many whole blocks\n"
+    "                      as fit in COLUMNS terminal columns (a wide character counts two),\n"
+    "                      one blank line between rows; stacked output is not wrapped\n"
+    "  -t, --terminal      wrap within the terminal's width (where there is no terminal, the\n"
+    "                      COLUMNS variable's, else 80)\n"
+    "      --align WHERE   left (default), center or right: where each row of blocks stands\n"
+    "                      within the width (needs -w or -t)\n"
     "      --dpi N         screen resolution that turns points into pixels (default 96)\n"
     "      --settings FILE take font, size, arrangement and fill texts from a Quillmere.ini;\n"
     "                      options given on the command line override it\n"
-    "      --trim          drop the rows and columns without ink at the outer edges\n"
+    "      --trim          drop the rows and columns without ink at the outer edges (with a\n"
+    "                      width, of each row of blocks)\n"
     "      --max-output BYTES  refuse to draw more than BYTES bytes of picture text\n"
     "                      (default 1073741824, one gibibyte)\n"
+    "      --font-file PATH\n"
+    "                      draw with this font file as it is, in place of the face -f names\n"
+    "      --format FORMAT text (default), html (a whole HTML5 page that shows the picture in\n"
+    "                      a browser) or ansi (text with terminal colours)\n"
+    "      --fragment      with --format html, write only the <pre> element\n"
+    "      --color COLOR   colour the ink: a CSS colour name such as red, or #rrggbb; on a\n"
+    "                      terminal the format is then ansi unless --format says otherwise\n"
+    "      --gradient COLOR,COLOR[,...]\n"
+    "                      colour the ink with these colours blending from the picture's first\n"
+    "                      column to its last\n"
     "      --list-fonts    list the font families, one a line, and exit\n"
     "  -o FILE             write to FILE instead of standard output\n"
     "      --verbose       tell on standard error which font file the face resolved to\n"
     "  -h, --help          show this help and exit\n"
-    "      --version       show the version and exit\n";
+    "      --version       show the version and exit\n"
+    "\n"
+    "Examples:\n"
+    "  quillmere-cli -s 10 -w 60 \"Hello, world\"\n"
+    "                      rows of whole letters, each at most 60 columns wide\n"
+    "  quillmere-cli -s 10 -t --align center 你好\n"
+    "                      centred in the terminal\n"
+    "  quillmere-cli -s 10 --format html 你好 > banner.html\n"
+    "                      a web page that shows the picture\n"
+    "  quillmere-cli -s 10 --format html --fragment --color teal 你好\n"
+    "                      only the <pre> element, for a page of one's own, in teal\n"
+    "  quillmere-cli -s 10 --format ansi --color crimson 你好\n"
+    "                      crimson letters in the terminal\n"
+    "  quillmere-cli -s 10 --gradient red,gold,#1e90ff Quillmere\n"
+    "                      letters blending from red through gold to blue\n"
+    "  quillmere-cli --font-file ./MyFont.ttf Hello\n"
+    "                      drawn with a font file that is not installed\n";
 
 enum LongOnly {
     OptSolid = 1000,
@@ -60,7 +106,13 @@ enum LongOnly {
     OptVerbose,
     OptVersion,
     OptSettings,
-    OptMaxOutput
+    OptMaxOutput,
+    OptAlign,
+    OptFormat,
+    OptFragment,
+    OptColor,
+    OptGradient,
+    OptFontFile
 };
 
 // The most picture text drawn unless --max-output says otherwise: one gibibyte.
@@ -77,6 +129,19 @@ struct CliOptions {
     std::string OutPath;
     uint64_t MaxOutput = DefaultMaxOutput;
     std::optional<std::string> Text;
+    // How the picture is laid out and written; any of these takes the output through
+    // PictureLayout and PictureWriter.
+    std::optional<size_t> Width;
+    bool TerminalWidth = false;
+    std::optional<quillmere::Align> Alignment;
+    std::optional<quillmere::OutputFormat> Format;
+    bool Fragment = false;
+    std::optional<std::vector<quillmere::Rgb>> Colours;
+    bool Gradient = false;
+
+    bool Styled() const {
+        return Width || TerminalWidth || Alignment || Format || Fragment || Colours;
+    }
 };
 
 // A usage error: one line on standard error, exit status 2.
@@ -102,6 +167,55 @@ long long WholeArgument(const char* option, const char* what, const char* text, 
         UsageError(std::string(option) + " takes " + what + ", not '" + text + "'");
     }
     return *value;
+}
+
+template <typename Value>
+Value Choice(const char* option, const char* text,
+             std::initializer_list<std::pair<std::string_view, Value>> choices) {
+    std::string names;
+    for (const auto& [name, value] : choices) {
+        if (name == text) return value;
+        names += names.empty() ? "" : ", ";
+        names += name;
+    }
+    UsageError(std::string(option) + " takes one of " + names + ", not '" + text + "'");
+}
+
+void SetColours(CliOptions& options, bool gradient, const char* text) {
+    if (options.Colours && options.Gradient != gradient) {
+        UsageError("--color and --gradient cannot go together");
+    }
+    const auto colours = gradient ? quillmere::ParseColourList(text) : [&] {
+        const auto colour = quillmere::ParseColour(text);
+        return colour ? std::optional(std::vector{*colour}) : std::nullopt;
+    }();
+    if (!colours) {
+        UsageError(std::string(gradient ? "--gradient takes colours separated by commas"
+                                        : "--color takes a colour") +
+                   " (CSS names such as red, or #rrggbb), not '" + text + "'");
+    }
+    if (gradient && colours->size() < 2) {
+        UsageError(std::string("--gradient takes two colours or more, not '") + text + "'");
+    }
+    options.Colours = colours;
+    options.Gradient = gradient;
+}
+
+// Options that only make sense together, and a font file that FreeType can open.
+void CheckCombinations(const CliOptions& options) {
+    if (options.Alignment && !options.Width && !options.TerminalWidth) {
+        UsageError("--align needs a width: -w COLUMNS or -t");
+    }
+    if (options.Fragment && options.Format != quillmere::OutputFormat::Html) {
+        UsageError("--fragment goes with --format html");
+    }
+    if (!options.Font.File.empty()) {
+        std::error_code error;
+        if (!std::filesystem::is_regular_file(options.Font.File, error) ||
+            !quillmere::FreeTypeOpens(options.Font.File)) {
+            UsageError("cannot open the font file '" + options.Font.File + "'");
+        }
+    }
 }
 
 void ApplySettingsFile(CliOptions& options) {
@@ -154,9 +268,17 @@ CliOptions ParseArguments(int argc, char** argv) {
         {"version", no_argument, nullptr, OptVersion},
         {"settings", required_argument, nullptr, OptSettings},
         {"max-output", required_argument, nullptr, OptMaxOutput},
+        {"width", required_argument, nullptr, 'w'},
+        {"terminal", no_argument, nullptr, 't'},
+        {"align", required_argument, nullptr, OptAlign},
+        {"format", required_argument, nullptr, OptFormat},
+        {"fragment", no_argument, nullptr, OptFragment},
+        {"color", required_argument, nullptr, OptColor},
+        {"gradient", required_argument, nullptr, OptGradient},
+        {"font-file", required_argument, nullptr, OptFontFile},
         {nullptr, 0, nullptr, 0},
     };
-    const char* shortOptions = ":f:s:vo:h";
+    const char* shortOptions = ":f:s:vo:hw:t";
     CliOptions options;
     opterr = 0;
     // A settings file gives the starting values; every other option, wherever it stands,
@@ -172,30 +294,87 @@ CliOptions ParseArguments(int argc, char** argv) {
     optind = 0;
     while ((code = getopt_long(argc, argv, shortOptions, longOptions, nullptr)) != -1) {
         switch (code) {
-            case OptSettings: break;
-            case 'f': options.Font.Name = optarg; break;
+            case OptSettings:
+                break;
+            case 'f':
+                options.Font.Name = optarg;
+                break;
             case 's':
-                options.Font.Points = static_cast<int32_t>(
-                    WholeArgument("--size", "a whole number of points", optarg, INT32_MIN, INT32_MAX));
+                options.Font.Points = static_cast<int32_t>(WholeArgument(
+                    "--size", "a whole number of points", optarg, INT32_MIN, INT32_MAX));
                 break;
-            case OptSolid: options.Fill.SolidText = optarg; break;
-            case OptBlank: options.Fill.BlankText = optarg; break;
-            case 'v': options.Horizontal = false; break;
+            case OptSolid:
+                options.Fill.SolidText = optarg;
+                break;
+            case OptBlank:
+                options.Fill.BlankText = optarg;
+                break;
+            case 'v':
+                options.Horizontal = false;
+                break;
             case OptDpi:
-                options.Font.Ppi = static_cast<int>(WholeArgument("--dpi", "a whole number from 1 to 100000", optarg, 1, 100000));
+                options.Font.Ppi = static_cast<int>(
+                    WholeArgument("--dpi", "a whole number from 1 to 100000", optarg, 1, 100000));
                 break;
-            case OptTrim: options.Trim = true; break;
-            case OptListFonts: options.ListFonts = true; break;
-            case 'o': options.OutPath = optarg; break;
-            case OptVerbose: options.Verbose = true; break;
+            case OptTrim:
+                options.Trim = true;
+                break;
+            case OptListFonts:
+                options.ListFonts = true;
+                break;
+            case 'o':
+                options.OutPath = optarg;
+                break;
+            case OptVerbose:
+                options.Verbose = true;
+                break;
             case OptMaxOutput:
-                options.MaxOutput = static_cast<uint64_t>(WholeArgument(
-                    "--max-output", "a whole number of bytes", optarg, 0, INT64_MAX));
+                options.MaxOutput = static_cast<uint64_t>(
+                    WholeArgument("--max-output", "a whole number of bytes", optarg, 0, INT64_MAX));
                 break;
-            case 'h': PrintAndExit(HelpText);
-            case OptVersion: PrintAndExit(std::string(ProgramName) + " " + QUILLMERE_VERSION + "\n");
-            case ':': UsageError(std::string("option '") + argv[optind - 1] + "' needs a value");
-            default: UsageError(std::string("unknown option '") + argv[optind - 1] + "'");
+            case 'w':
+                options.Width = static_cast<size_t>(
+                    WholeArgument("--width", "a whole number of columns from 1 to 1000000", optarg,
+                                  1, MaxColumns));
+                options.TerminalWidth = false;
+                break;
+            case 't':
+                options.TerminalWidth = true;
+                options.Width.reset();
+                break;
+            case OptAlign:
+                options.Alignment = Choice<quillmere::Align>("--align", optarg,
+                                                             {{"left", quillmere::Align::Left},
+                                                              {"center", quillmere::Align::Center},
+                                                              {"right", quillmere::Align::Right}});
+                break;
+            case OptFormat:
+                options.Format =
+                    Choice<quillmere::OutputFormat>("--format", optarg,
+                                                    {{"text", quillmere::OutputFormat::Text},
+                                                     {"html", quillmere::OutputFormat::Html},
+                                                     {"ansi", quillmere::OutputFormat::Ansi}});
+                break;
+            case OptFragment:
+                options.Fragment = true;
+                break;
+            case OptColor:
+                SetColours(options, false, optarg);
+                break;
+            case OptGradient:
+                SetColours(options, true, optarg);
+                break;
+            case OptFontFile:
+                options.Font.File = optarg;
+                break;
+            case 'h':
+                PrintAndExit(HelpText);
+            case OptVersion:
+                PrintAndExit(std::string(ProgramName) + " " + QUILLMERE_VERSION + "\n");
+            case ':':
+                UsageError(std::string("option '") + argv[optind - 1] + "' needs a value");
+            default:
+                UsageError(std::string("unknown option '") + argv[optind - 1] + "'");
         }
     }
     if (optind < argc) {
@@ -205,6 +384,7 @@ CliOptions ParseArguments(int argc, char** argv) {
     }
     RefuseControlCharacters("solid", options.Fill.SolidText);
     RefuseControlCharacters("blank", options.Fill.BlankText);
+    CheckCombinations(options);
     return options;
 }
 
@@ -216,6 +396,43 @@ void CheckBound(uint64_t bytes, uint64_t bound) {
     throw std::runtime_error("the picture text would take up to " + size +
                              " bytes, more than the bound of " + std::to_string(bound) +
                              " bytes (see --max-output)");
+}
+
+// Colours turn text into ansi by themselves only where they show: on a terminal.
+quillmere::OutputFormat FormatFor(const CliOptions& options) {
+    const bool terminal = options.OutPath.empty() && isatty(STDOUT_FILENO);
+    return options.Format.value_or(options.Colours && terminal ? quillmere::OutputFormat::Ansi
+                                                               : quillmere::OutputFormat::Text);
+}
+
+quillmere::LayoutOptions LayoutFor(const CliOptions& options) {
+    quillmere::LayoutOptions layout;
+    layout.Horizontal = options.Horizontal;
+    layout.Trim = options.Trim;
+    if (options.Width) layout.Width = *options.Width;
+    if (options.TerminalWidth) {
+        layout.Width =
+            static_cast<size_t>(std::min<long long>(quillmere::TerminalColumns(), MaxColumns));
+    }
+    layout.Alignment = options.Alignment.value_or(quillmere::Align::Left);
+    return layout;
+}
+
+quillmere::PictureWriter WriterFor(const CliOptions& options) {
+    std::optional<quillmere::InkColours> colours;
+    if (options.Colours) colours.emplace(*options.Colours);
+    // An HTML page is titled with the text it shows, as far as a title goes; a page of
+    // standard input's lines, or of blanks only, with the program's name.
+    std::string title;
+    if (options.Text) {
+        const std::u32string characters = quillmere::DecodeUtf8(*options.Text);
+        for (size_t i = 0; i < characters.size() && i < 80; ++i) {
+            quillmere::AppendUtf8(title, characters[i]);
+        }
+    }
+    if (title.find_first_not_of(" \t\n\r\f") == std::string::npos) title = "Quillmere";
+    return quillmere::PictureWriter(FormatFor(options), std::move(colours), options.Fragment,
+                                    title);
 }
 
 int Run(int argc, char** argv) {
@@ -233,7 +450,10 @@ int Run(int argc, char** argv) {
     }
 
     quillmere::PictureTextEngine engine;
-    if (options.Verbose) {
+    if (options.Verbose && !options.Font.File.empty()) {
+        std::fprintf(stderr, "%s: drawing with the font file %s\n", ProgramName,
+                     options.Font.File.c_str());
+    } else if (options.Verbose) {
         const std::string file = engine.FontFileFor(options.Font.Name);
         std::fprintf(stderr, "%s: face '%s' resolved to %s\n", ProgramName,
                      options.Font.Name.c_str(), file.empty() ? "no font file" : file.c_str());
@@ -241,12 +461,15 @@ int Run(int argc, char** argv) {
 
     quillmere::OutputFile output(options.OutPath);
     uint64_t total = 0;
-    // Each text is measured before it is drawn, then written out slice by slice as it is made.
-    auto render = [&](std::string_view text) {
+    auto measure = [&](std::string_view text, const quillmere::FillTexts& fill) {
         const uint64_t bytes =
-            engine.EstimateOutput(options.Horizontal, text, options.Font, options.Fill).Bytes;
+            engine.EstimateOutput(options.Horizontal, text, options.Font, fill).Bytes;
         total = bytes > UINT64_MAX - total ? UINT64_MAX : total + bytes;
         CheckBound(total, options.MaxOutput);
+    };
+    // Each text is measured before it is drawn, then written out slice by slice as it is made.
+    std::function<void(std::string_view)> render = [&](std::string_view text) {
+        measure(text, options.Fill);
         engine.WriteText(options.Horizontal, text, options.Font, options.Fill, options.Trim,
                          [&output](std::string_view slice) {
                              output.Write(slice);
@@ -254,6 +477,26 @@ int Run(int argc, char** argv) {
                          });
         output.Flush();
     };
+    std::optional<quillmere::PictureLayout> layout;
+    std::optional<quillmere::PictureWriter> writer;
+    if (options.Styled()) {
+        layout.emplace(engine, options.Font, options.Fill, LayoutFor(options));
+        writer.emplace(WriterFor(options));
+        output.Write(writer->Begin());
+        // A laid-out picture holds a byte a pixel before it is written, so it is measured as
+        // one-byte fill texts as well as with its own.
+        render = [&](std::string_view text) {
+            const uint64_t before = total;
+            measure(text, options.Fill);
+            const uint64_t withOwnFills = total;
+            total = before;
+            measure(text, {"#", " "});
+            total = std::max(total, withOwnFills);
+            writer->Write(layout->Compose(text),
+                          [&](std::string_view part) { output.Write(part); });
+            output.Flush();
+        };
+    }
     if (options.Text) {
         render(*options.Text);
     } else {
@@ -261,6 +504,7 @@ int Run(int argc, char** argv) {
         std::string line;
         while (input.Next(line)) render(line);
     }
+    if (writer) output.Write(writer->End());
     output.Commit();
     return 0;
 }

@@ -147,6 +147,21 @@ FontFile MatchFace(const std::string& faceName) {
     return matched.emplace(faceName, file).first->second;
 }
 
+FontFile DescribeFontFile(const std::string& path) {
+    FontFile file;
+    int count = 0;
+    PatternPtr font(
+        FcFreeTypeQuery(reinterpret_cast<const FcChar8*>(path.c_str()), 0, nullptr, &count));
+    if (font) {
+        const PatternPtr request = RequestPattern("");
+        const PatternPtr prepared(FcFontRenderPrepare(nullptr, request.get(), font.get()));
+        if (prepared) file = ReadFontFile(prepared.get());
+    }
+    file.Path = path;
+    file.Index = 0;
+    return file;
+}
+
 struct FallbackFonts::Impl {
     PatternPtr Request;
     FcFontSet* Fonts = nullptr;

@@ -40,6 +40,10 @@ void UseFaceCacheFile();
 // family. Path is empty when fontconfig knows no font at all.
 FontFile MatchFace(const std::string& faceName);
 
+// A font file taken as it is, without fontconfig's matching: face 0 of the file, with the
+// render settings that the configuration's rules give that font.
+FontFile DescribeFontFile(const std::string& path);
+
 // fontconfig's sorted fallback list for a face name, asked one character at a time. It only
 // reads once made, so one list serves every thread.
 class FallbackFonts final {

@@ -74,6 +74,16 @@ struct GlyphRasterizer::Face {
     }
 };
 
+bool FreeTypeOpens(const std::string& path) {
+    FT_Library library = nullptr;
+    if (FT_Init_FreeType(&library) != 0) return false;
+    FT_Face face = nullptr;
+    const bool opened = FT_New_Face(library, path.c_str(), 0, &face) == 0;
+    if (opened) FT_Done_Face(face);
+    FT_Done_FreeType(library);
+    return opened;
+}
+
 int64_t EmPixels(int32_t points, int ppi) {
     if (points <= 0 || ppi <= 0) return 0;
     return std::llround(static_cast<double>(points) * ppi / 72.0);
@@ -112,6 +122,15 @@ GlyphRasterizer::Face* GlyphRasterizer::PrimaryFace(const std::string& faceName)
     FontFile file = MatchFace(faceName);
     Face* face = file.Path.empty() ? nullptr : OpenFace(file.Path, file.Index, file.Render);
     FPrimary.emplace(faceName, face);
+    return face;
+}
+
+GlyphRasterizer::Face* GlyphRasterizer::FileFace(const std::string& path) {
+    auto found = FFileFaces.find(path);
+    if (found != FFileFaces.end()) return found->second;
+    const FontFile file = DescribeFontFile(path);
+    Face* face = OpenFace(file.Path, file.Index, file.Render);
+    FFileFaces.emplace(path, face);
     return face;
 }
 
@@ -168,16 +187,22 @@ GlyphRasterizer::Face* GlyphRasterizer::FallbackFaceFor(char32_t character,
     return found;
 }
 
+GlyphRasterizer::Face* GlyphRasterizer::PrimaryFace(const std::string& faceName,
+                                                    const std::string& fontFile) {
+    return fontFile.empty() ? PrimaryFace(faceName) : FileFace(fontFile);
+}
+
 GlyphRasterizer::Face* GlyphRasterizer::LoadCell(char32_t character, const std::string& faceName,
-                                                 int64_t emPixels, CellSize& cell) {
+                                                 int64_t emPixels, const std::string& fontFile,
+                                                 CellSize& cell) {
     if (emPixels <= 0 || emPixels > MaxEmPixels) return nullptr;
     const int em = static_cast<int>(emPixels);
-    Face* primary = PrimaryFace(faceName);
+    Face* primary = PrimaryFace(faceName, fontFile);
     if (primary == nullptr || !SetSize(*primary, em)) return nullptr;
 
     Face* drawn = primary;
     FT_UInt glyphIndex = FT_Get_Char_Index(primary->Handle, character);
-    if (glyphIndex == 0) {
+    if (glyphIndex == 0 && fontFile.empty()) {
         if (Face* fallback = FallbackFaceFor(character, faceName, em)) {
             drawn = fallback;
             glyphIndex = FT_Get_Char_Index(fallback->Handle, character);
@@ -195,19 +220,19 @@ GlyphRasterizer::Face* GlyphRasterizer::LoadCell(char32_t character, const std::
 }
 
 CellSize GlyphRasterizer::Measure(char32_t character, const std::string& faceName,
-                                  int64_t emPixels) {
+                                  int64_t emPixels, const std::string& fontFile) {
     CellSize cell;
-    if (LoadCell(character, faceName, emPixels, cell) == nullptr) return {};
+    if (LoadCell(character, faceName, emPixels, fontFile, cell) == nullptr) return {};
     return cell;
 }
 
 GlyphMask GlyphRasterizer::Rasterize(char32_t character, const std::string& faceName,
-                                     int64_t emPixels) {
+                                     int64_t emPixels, const std::string& fontFile) {
     CellSize cell;
-    Face* drawn = LoadCell(character, faceName, emPixels, cell);
+    Face* drawn = LoadCell(character, faceName, emPixels, fontFile, cell);
     if (drawn == nullptr) return {};
     // The glyph sits on the primary face's baseline, whichever face draws it.
-    const int ascent = PrimaryFace(faceName)->Ascent;
+    const int ascent = PrimaryFace(faceName, fontFile)->Ascent;
     FT_GlyphSlot slot = drawn->Handle->glyph;
     const int64_t width = cell.Width;
     const int64_t height = cell.Height;
@@ -242,7 +267,8 @@ GlyphMask GlyphRasterizer::Rasterize(char32_t character, const std::string& face
     const int endRow = std::min(static_cast<int>(bitmap->rows), mask.Height - top);
     const int firstColumn = std::max(0, -left);
     const int endColumn = std::min(static_cast<int>(bitmap->width), mask.Width - left);
-    for (int r = firstRow; r < endRow; ++r) {
+    // A cell without columns (a mark of zero advance) has no pixel to fill and no pixel buffer.
+    for (int r = firstRow; r < endRow && firstColumn < endColumn; ++r) {
         const unsigned char* row = BitmapRow(*bitmap, static_cast<unsigned>(r));
         uint8_t* out = mask.Ink.data() + static_cast<size_t>(top + r) * mask.Width + left;
         for (int c = firstColumn; c < endColumn; ++c) {

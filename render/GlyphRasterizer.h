@@ -35,6 +35,9 @@ inline constexpr int64_t MaxBlockPixels = 16'000'000;
 // the nearest pixel; zero or less where no glyph can be drawn.
 int64_t EmPixels(int32_t points, int ppi);
 
+// Whether FreeType opens the file as a font (its first face).
+bool FreeTypeOpens(const std::string& path);
+
 // FreeType's load flags for a font that fontconfig gave these settings.
 int32_t FreeTypeLoadFlags(const FontRenderSettings& render);
 
@@ -48,12 +51,15 @@ public:
     GlyphRasterizer& operator=(const GlyphRasterizer&) = delete;
 
     // The character's cell at the given em height; an empty mask (Height 0) where it cannot be
-    // drawn: no font at all, a size out of bounds, or the rasteriser failing.
-    GlyphMask Rasterize(char32_t character, const std::string& faceName, int64_t emPixels);
+    // drawn: no font at all, a size out of bounds, or the rasteriser failing. A font file, when
+    // given, is drawn from directly instead of the face name's match, with no fallback faces.
+    GlyphMask Rasterize(char32_t character, const std::string& faceName, int64_t emPixels,
+                        const std::string& fontFile = {});
 
     // The size of the cell Rasterize gives for the same arguments, found without drawing: {0, 0}
     // where Rasterize gives an empty mask before it draws (no font, a size out of bounds).
-    CellSize Measure(char32_t character, const std::string& faceName, int64_t emPixels);
+    CellSize Measure(char32_t character, const std::string& faceName, int64_t emPixels,
+                     const std::string& fontFile = {});
 
     // The font file a face name resolves to (empty when fontconfig has none).
     std::string FontFileFor(const std::string& faceName);
@@ -62,17 +68,21 @@ private:
     struct Face;
 
     Face* PrimaryFace(const std::string& faceName);
+    // The font file's face where one is given, else the face name's match.
+    Face* PrimaryFace(const std::string& faceName, const std::string& fontFile);
+    Face* FileFace(const std::string& path);
     Face* OpenFace(const std::string& path, int index, const FontRenderSettings& render);
     Face* FallbackFaceFor(char32_t character, const std::string& faceName, int em);
     static bool SetSize(Face& face, int em);
     // Loads the character's glyph into the face that draws it, which it returns with the
     // cell's size; nullptr where no cell can be drawn.
     Face* LoadCell(char32_t character, const std::string& faceName, int64_t emPixels,
-                   CellSize& cell);
+                   const std::string& fontFile, CellSize& cell);
 
     void* FLibrary = nullptr;  // FT_Library, kept out of this header
     std::map<std::pair<std::string, int>, std::unique_ptr<Face>> FFaces;
     std::unordered_map<std::string, Face*> FPrimary;
+    std::unordered_map<std::string, Face*> FFileFaces;
     std::unordered_map<std::string, std::shared_ptr<const FallbackFonts>> FFallbacks;
 };
 

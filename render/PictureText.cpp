@@ -11,6 +11,7 @@
 #include <exception>
 #include <map>
 #include <thread>
+#include <tuple>
 #include <unordered_map>
 #include <utility>
 
@@ -237,7 +238,9 @@ std::vector<GlyphMask> TrimCells(bool horizontal, const std::vector<const GlyphM
 }  // namespace
 
 struct PictureTextEngine::Cache {
-    std::map<std::pair<std::string, int64_t>, std::unordered_map<char32_t, GlyphMask>> Masks;
+    // By face name, font file and em height.
+    std::map<std::tuple<std::string, std::string, int64_t>, std::unordered_map<char32_t, GlyphMask>>
+        Masks;
     size_t Bytes = 0;
 
     // The filled blocks of the last face, size, fill texts and arrangement, so that many short
@@ -282,7 +285,7 @@ std::string PictureTextEngine::FontFileFor(const std::string& faceName) {
 }
 
 const GlyphMask* PictureTextEngine::FindMask(char32_t character, const FontSpec& font) const {
-    auto sized = FCache->Masks.find({font.Name, EmPixels(font.Points, font.Ppi)});
+    auto sized = FCache->Masks.find({font.Name, font.File, EmPixels(font.Points, font.Ppi)});
     if (sized == FCache->Masks.end()) return nullptr;
     auto found = sized->second.find(character);
     return found != sized->second.end() ? &found->second : nullptr;
@@ -296,14 +299,15 @@ const GlyphMask& PictureTextEngine::StoreMask(char32_t character, const FontSpec
         FCache->Bytes = 0;
     }
     FCache->Bytes += bytes;
-    auto& sized = FCache->Masks[{font.Name, EmPixels(font.Points, font.Ppi)}];
+    auto& sized = FCache->Masks[{font.Name, font.File, EmPixels(font.Points, font.Ppi)}];
     return sized.insert_or_assign(character, std::move(mask)).first->second;
 }
 
 const GlyphMask& PictureTextEngine::CachedMask(char32_t character, const FontSpec& font) {
     if (const GlyphMask* mask = FindMask(character, font)) return *mask;
-    return StoreMask(character, font,
-                     FRasterizer.Rasterize(character, font.Name, EmPixels(font.Points, font.Ppi)));
+    return StoreMask(
+        character, font,
+        FRasterizer.Rasterize(character, font.Name, EmPixels(font.Points, font.Ppi), font.File));
 }
 
 std::vector<GlyphMask> PictureTextEngine::DrawAll(const std::vector<char32_t>& characters,
@@ -312,7 +316,7 @@ std::vector<GlyphMask> PictureTextEngine::DrawAll(const std::vector<char32_t>& c
     std::vector<GlyphMask> masks(characters.size());
     auto draw = [&](GlyphRasterizer& rasterizer, size_t begin, size_t end) {
         for (size_t i = begin; i < end; ++i) {
-            masks[i] = rasterizer.Rasterize(characters[i], font.Name, em);
+            masks[i] = rasterizer.Rasterize(characters[i], font.Name, em, font.File);
         }
     };
     // Each thread has its own FreeType library and faces; fontconfig is safe to share.

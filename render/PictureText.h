@@ -13,11 +13,13 @@
 namespace quillmere {
 
 // The prototype font: a face name (empty for fontconfig's default face), a size in points, and
-// the screen's pixels per inch that turn points into pixels.
+// the screen's pixels per inch that turn points into pixels. A font file, when given, is drawn
+// from directly in place of the face name's match.
 struct FontSpec {
     std::string Name;
     int32_t Points = 18;
     int Ppi = 96;
+    std::string File = {};
 };
 
 // What a pixel becomes: SolidText where the glyph has ink, BlankText elsewhere. Either may be

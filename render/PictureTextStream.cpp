@@ -103,7 +103,7 @@ private:
 
 CellSize PictureTextEngine::CellSizeOf(char32_t character, const FontSpec& font) {
     if (const GlyphMask* mask = FindMask(character, font)) return {mask->Width, mask->Height};
-    return FRasterizer.Measure(character, font.Name, EmPixels(font.Points, font.Ppi));
+    return FRasterizer.Measure(character, font.Name, EmPixels(font.Points, font.Ppi), font.File);
 }
 
 OutputSize PictureTextEngine::EstimateOutput(bool horizontal, std::string_view text,

@@ -16,6 +16,7 @@ packages=(
     fonts-arphic-uming fonts-wqy-zenhei fonts-dejavu-core fp-utils
     clang libclang-rt-14-dev libchm-bin qt6-translations-l10n
     help2man desktop-file-utils appstream
+    libunistring-dev python3-html5lib
 )
 # Only for the package: CPack's DEB generator finds the programs' libraries with file and
 # dpkg-shlibdeps; lintian checks the result.

@@ -1,4 +1,5 @@
 #include <fcntl.h>
+#include <pty.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -11,6 +12,7 @@
 #include <functional>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -165,6 +167,161 @@ TEST_F(CliTest, AnUnwritableOutputFails) {
     }
 }
 
+// The grid font's pixels at 10 pixels an em (see tests/data/make_grid_font.py): "#" ink.
+std::vector<std::string> GridPixels(char character) {
+    switch (character) {
+        case 'A':
+            return std::vector<std::string>(10, "######");
+        case 'B': {
+            std::vector<std::string> rows(10, "...");
+            rows[0] = "#..";
+            return rows;
+        }
+        case 'C': {
+            std::vector<std::string> rows(10, "...");
+            rows[9] = "..#";
+            return rows;
+        }
+        default: {  // 'D'
+            std::vector<std::string> rows(10, "....");
+            rows[3] = rows[4] = ".##.";
+            return rows;
+        }
+    }
+}
+
+// One row of blocks side by side as the tool writes it, each line led by the indent.
+std::string Row(const std::string& characters, const std::string& ink = "#",
+                const std::string& blank = ".", size_t indent = 0) {
+    std::string text;
+    for (size_t j = 0; j < 10; ++j) {
+        text += std::string(indent, ' ');
+        for (const char character : characters) {
+            text += "  ";
+            const std::vector<std::string> pixels = GridPixels(character);
+            for (const char pixel : pixels[j]) text += pixel == '#' ? ink : blank;
+        }
+        text += "\n";
+    }
+    return text;
+}
+
+struct LayoutCase {
+    const char* Name;
+    std::vector<std::string> Args;
+    std::string Input;
+    std::string Expected;
+};
+
+void PrintTo(const LayoutCase& layoutCase, std::ostream* out) { *out << layoutCase.Name; }
+
+class CliLayoutTest : public CliTest, public ::testing::WithParamInterface<LayoutCase> {};
+
+// An HTML fragment with its start tag shortened to "<pre>": the tag's style is checked where the
+// HTML is parsed.
+std::string Pre(const std::string& content) { return "<pre>\n" + content + "</pre>\n"; }
+
+TEST_P(CliLayoutTest, WritesTheRowsOfBlocks) {
+    const RunResult result = Run(GetParam().Args, GetParam().Input);
+    EXPECT_EQ(result.Status, 0) << result.Err;
+    std::string out = result.Out;
+    if (out.rfind("<pre ", 0) == 0) out.replace(0, out.find('\n'), "<pre>");
+    EXPECT_EQ(out, GetParam().Expected);
+}
+
+// Blocks side by side take 2 columns for the separator and one a pixel: B and C 5, D 6, A 8.
+INSTANTIATE_TEST_SUITE_P(
+    Wrap, CliLayoutTest,
+    ::testing::Values(
+        LayoutCase{"ExactFitIsOneRow", GridArgs({"-w", "16", "BCD"}), "", Row("BCD")},
+        LayoutCase{"OneColumnShortWraps", GridArgs({"-w", "15", "BCD"}), "",
+                   Row("BC") + "\n" + Row("D")},
+        LayoutCase{"AWiderBlockStandsAlone", GridArgs({"-w", "5", "BCD"}), "",
+                   Row("B") + "\n" + Row("C") + "\n" + Row("D")},
+        LayoutCase{"WidthOne", GridArgs({"--width", "1", "BD"}), "", Row("B") + "\n" + Row("D")},
+        LayoutCase{"StackedIgnoresTheWidth", GridArgs({"-v", "-w", "1", "--align", "right", "BC"}),
+                   "", "#..\n" + Times(18, "...") + "..#\n"},
+        // 顶 and 。 take two columns each: B and C 8, D 10.
+        LayoutCase{"WideFillTextsCountTwo",
+                   GridArgs({"--solid", "顶", "--blank", "。", "-w", "16", "BCD"}), "",
+                   Row("BC", "顶", "。") + "\n" + Row("D", "顶", "。")},
+        LayoutCase{"WideFillTextsOneColumnShort",
+                   GridArgs({"--solid", "顶", "--blank", "。", "-w", "15", "BC"}), "",
+                   Row("B", "顶", "。") + "\n" + Row("C", "顶", "。")},
+        // A wide ink and a narrow blank: B's first line is one column wider than the others.
+        LayoutCase{"EveryLineMustFit", GridArgs({"--solid", "顶", "-w", "11", "BB"}), "",
+                   Row("B", "顶") + "\n" + Row("B", "顶")},
+        LayoutCase{"EveryLineFits", GridArgs({"--solid", "顶", "-w", "12", "BB"}), "",
+                   Row("BB", "顶")},
+        LayoutCase{"InputLinesAreRowsToo", GridArgs({"-w", "15"}), "BCD\nB\n\nC\n",
+                   Row("BC") + "\n" + Row("D") + "\n" + Row("B") + "\n" + Row("C")},
+        LayoutCase{"TrimEachRow", GridArgs({"-w", "12", "--trim", "DDD"}), "",
+                   "##.  .##\n##.  .##\n\n##\n##\n"}),
+    [](const auto& info) { return std::string(info.param.Name); });
+
+INSTANTIATE_TEST_SUITE_P(
+    Align, CliLayoutTest,
+    ::testing::Values(
+        LayoutCase{"Left", GridArgs({"-w", "20", "--align", "left", "BCD"}), "", Row("BCD")},
+        LayoutCase{"Right", GridArgs({"-w", "20", "--align", "right", "BCD"}), "",
+                   Row("BCD", "#", ".", 4)},
+        LayoutCase{"CenterRoundsDown", GridArgs({"-w", "21", "--align", "center", "BCD"}), "",
+                   Row("BCD", "#", ".", 2)},
+        LayoutCase{"EachRowOnItsOwn", GridArgs({"-w", "10", "--align", "right", "BCD"}), "",
+                   Row("BC") + "\n" + Row("D", "#", ".", 4)},
+        LayoutCase{"AWiderBlockIsNotMoved", GridArgs({"-w", "3", "--align", "center", "B"}), "",
+                   Row("B")},
+        LayoutCase{
+            "WideFillTexts",
+            GridArgs({"--solid", "顶", "--blank", "。", "-w", "12", "--align", "right", "B"}), "",
+            Row("B", "顶", "。", 4)},
+        LayoutCase{"TrimmedRow", GridArgs({"-w", "12", "--align", "center", "--trim", "DD"}), "",
+                   "  ##.  .##\n  ##.  .##\n"}),
+    [](const auto& info) { return std::string(info.param.Name); });
+
+// The ink's colours: one span or escape for a run of one colour, blanks between runs of one
+// colour inside it; a gradient from the picture's first column to its last.
+INSTANTIATE_TEST_SUITE_P(
+    Colour, CliLayoutTest,
+    ::testing::Values(
+        LayoutCase{"AnsiOneColour", GridArgs({"--format", "ansi", "--color", "red", "--trim", "D"}),
+                   "", Times(2, "\x1b[38;2;255;0;0m##\x1b[0m")},
+        LayoutCase{"AnsiWithoutColourIsText", GridArgs({"--format", "ansi", "D"}), "", Row("D")},
+        LayoutCase{
+            "HtmlBlankTextSplitsRuns",
+            GridArgs({"--format", "html", "--fragment", "--color", "#00FF7f", "--trim", "DD"}), "",
+            Pre(Times(2,
+                      "<span style=\"color:#00ff7f\">##</span>.  ."
+                      "<span style=\"color:#00ff7f\">##</span>"))},
+        LayoutCase{
+            "HtmlBlanksJoinRuns",
+            GridArgs({"--format", "html", "--fragment", "--color", "Navy", "--blank", " ", "DD"}),
+            "",
+            Pre(Times(3, std::string(12, ' ')) +
+                Times(2, "   <span style=\"color:#000080\">##    ##</span> ") +
+                Times(5, std::string(12, ' ')))},
+        LayoutCase{
+            "HtmlEscapesFillTexts",
+            GridArgs({"--format", "html", "--fragment", "--solid", "<&>", "--blank", "\"", "D"}),
+            "", Pre(Row("D", "&lt;&amp;&gt;", "\""))},
+        LayoutCase{"AnsiGradient",
+                   GridArgs({"--format", "ansi", "--gradient", "red,blue", "--trim", "A"}), "",
+                   Times(10,
+                         "\x1b[38;2;255;0;0m#\x1b[38;2;204;0;51m#\x1b[38;2;153;0;102m#"
+                         "\x1b[38;2;102;0;153m#\x1b[38;2;51;0;204m#\x1b[38;2;0;0;255m#\x1b[0m")},
+        LayoutCase{"HtmlThreeColourGradient",
+                   GridArgs({"--format", "html", "--fragment", "--gradient", "red,lime,blue",
+                             "--trim", "A"}),
+                   "",
+                   Pre(Times(10,
+                             "<span style=\"color:#ff0000\">#</span>"
+                             "<span style=\"color:#996600\">#</span>"
+                             "<span style=\"color:#33cc00\">#</span>"
+                             "<span style=\"color:#00cc33\">#</span>"
+                             "<span style=\"color:#006699\">#</span>"
+                             "<span style=\"color:#0000ff\">#</span>"))}),
+    [](const auto& info) { return std::string(info.param.Name); });
+
 struct BadArguments {
     std::vector<std::string> Args;
     std::string Mentions;
@@ -192,6 +349,118 @@ INSTANTIATE_TEST_SUITE_P(
                       BadArguments{{"x", "--size"}, "--size"},
                       BadArguments{{"x", "-o"}, "-o"},
                       BadArguments{{"--font"}, "--font"}));
+
+INSTANTIATE_TEST_SUITE_P(
+    LayoutAndFormat, CliBadArgumentsTest,
+    ::testing::Values(
+        BadArguments{{"-w", "0", "x"}, "--width"},
+        BadArguments{{"--width", "-4", "x"}, "-4"},
+        BadArguments{{"--width", "wide", "x"}, "wide"},
+        BadArguments{{"--width", "1000001", "x"}, "1000001"},
+        BadArguments{{"--format", "pdf", "x"}, "pdf"},
+        BadArguments{{"--align", "middle", "-w", "9", "x"}, "middle"},
+        BadArguments{{"--align", "right", "x"}, "--align"},
+        BadArguments{{"--fragment", "x"}, "--fragment"},
+        BadArguments{{"--format", "html", "--fragment", "--color", "reddish", "x"}, "reddish"},
+        BadArguments{{"--color", "#12345", "x"}, "#12345"},
+        BadArguments{{"--color", "#12345g", "x"}, "#12345g"},
+        BadArguments{{"--gradient", "red", "x"}, "two colours"},
+        BadArguments{{"--gradient", "red,,blue", "x"}, "red,,blue"},
+        BadArguments{{"--color", "red", "--gradient", "red,blue", "x"}, "--gradient"},
+        BadArguments{{"--font-file", "/no/such/font.ttf", "x"}, "/no/such/font.ttf"},
+        BadArguments{{"--font-file", "/dev/null", "x"}, "/dev/null"},
+        BadArguments{{"--font-file", QUILLMERE_TEST_DATA "/make_grid_font.py", "x"},
+                     "make_grid_font.py"}));
+
+// Options that change nothing in the picture give the bytes of the plain output.
+TEST_F(CliTest, NeutralOptionsKeepTheOutputByteForByte) {
+    const std::vector<std::vector<std::string>> pictures = {
+        {"BCD"}, {"-v", "BCD"}, {"--trim", " D B"}, {"--solid", "顶", "--blank", "", "B 一"}};
+    for (const auto& picture : pictures) {
+        std::vector<std::string> plain = Grid;
+        plain.insert(plain.end(), picture.begin(), picture.end());
+        const std::string expected = Run(plain).Out;
+        // Colours written to a file stay out, and ansi without colours is plain text.
+        for (const std::vector<std::string>& neutral :
+             {std::vector<std::string>{"--format", "ansi"},
+              {"-w", "1000", "--align", "left", "--color", "red"}}) {
+            std::vector<std::string> args = neutral;
+            args.insert(args.end(), plain.begin(), plain.end());
+            EXPECT_EQ(Run(args).Out, expected) << picture.back() << " " << neutral.front();
+        }
+    }
+    EXPECT_EQ(Run(GridArgs({"--format", "text"}), "B\nC\n\nD").Out,
+              Run(GridArgs({}), "B\nC\n\nD").Out);
+}
+
+TEST_F(CliTest, TerminalWidthWithoutATerminalComesFromColumns) {
+    const char* inherited = std::getenv("COLUMNS");
+    const std::optional<std::string> saved =
+        inherited ? std::optional<std::string>(inherited) : std::nullopt;
+    setenv("COLUMNS", "15", 1);
+    const RunResult fromColumns = Run(GridArgs({"-t", "BCD"}));
+    unsetenv("COLUMNS");
+    const RunResult fromNothing = Run(GridArgs({"-w", "5", "-t", "AAAAAAAAAAA"}));
+    if (saved) setenv("COLUMNS", saved->c_str(), 1);
+    EXPECT_EQ(fromColumns.Out, Row("BC") + "\n" + Row("D"));
+    EXPECT_EQ(fromNothing.Out, Run(GridArgs({"-w", "80", "AAAAAAAAAAA"})).Out)
+        << "80 columns where nothing tells the width";
+}
+
+TEST_F(CliTest, ColourOnATerminalIsAnsiElsewhereText) {
+    int terminal = -1;
+    const pid_t child = forkpty(&terminal, nullptr, nullptr, nullptr);
+    if (child == 0) {
+        std::vector<std::string> args = GridArgs({"--color", "red", "--trim", "D"});
+        std::vector<char*> argv{const_cast<char*>(QUILLMERE_CLI)};
+        for (std::string& arg : args) argv.push_back(arg.data());
+        argv.push_back(nullptr);
+        execv(QUILLMERE_CLI, argv.data());
+        _exit(127);
+    }
+    ASSERT_GT(child, 0);
+    std::string shown;
+    char buffer[4096];
+    ssize_t count = 0;
+    while ((count = read(terminal, buffer, sizeof buffer)) > 0) shown.append(buffer, count);
+    close(terminal);
+    int status = 0;
+    waitpid(child, &status, 0);
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    // The terminal turns each line break into CR LF.
+    EXPECT_EQ(shown, Times(2, "\x1b[38;2;255;0;0m##\x1b[0m\r"));
+    EXPECT_EQ(Run(GridArgs({"--color", "red", "--trim", "D"})).Out, "##\n##\n");
+}
+
+// The picture waits for its widest line as one byte a pixel, and goes out a line at a time.
+TEST_F(CliTest, AWrappedColouredPageStaysWithinTheMemoryBound) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the sanitizers' own memory makes the bound meaningless here";
+#endif
+    std::string text;
+    const std::u8string source =
+        u8"的一是在不了有和人这中大为上个国我以要他时来用们生到作地于出就分对成";
+    while (text.size() < 300'000) text.append(source.begin(), source.end());
+    text.resize(300'000);  // 100,000 characters of three bytes each
+    const fs::path target = FDir / "big.html";
+    const RunResult result = Run({"-o", target.string(), "-w", "200", "--align", "center",
+                                  "--format", "html", "--color", "teal"},
+                                 text + "\n");
+    ASSERT_EQ(result.Status, 0) << result.Err;
+    const auto outputBytes = static_cast<long>(fs::file_size(target));
+    EXPECT_GT(outputBytes, 100'000L * 18 * 18);
+    EXPECT_LE(result.PeakKilobytes * 1024, 2 * outputBytes + (64L << 20))
+        << "peak " << result.PeakKilobytes << " KiB for " << outputBytes << " bytes of output";
+}
+
+TEST_F(CliTest, DrawsWithAFontFileInPlaceOfTheFace) {
+    const RunResult result =
+        Run({"--font-file", QUILLMERE_TEST_DATA "/QuillmereGrid.ttf", "--font", "No Such Face",
+             "--size", "10", "--dpi", "72", "--blank", ".", "--verbose", "BC"});
+    EXPECT_EQ(result.Status, 0) << result.Err;
+    EXPECT_EQ(result.Out, Run(GridArgs({"BC"})).Out);
+    EXPECT_NE(result.Err.find("QuillmereGrid.ttf"), std::string::npos) << result.Err;
+}
 
 TEST_F(CliTest, SettingsFileGivesTheStartingValuesAndOptionsOverrideThem) {
     const fs::path settings = FDir / "Quillmere.ini";
@@ -250,7 +519,11 @@ TEST_F(CliTest, ListsFontsAndTellsTheResolvedFile) {
 TEST_F(CliTest, HelpAndVersion) {
     const RunResult help = Run({"--help"});
     EXPECT_EQ(help.Status, 0);
-    EXPECT_NE(help.Out.find("--trim"), std::string::npos);
+    for (const char* option :
+         {"--trim", "--width", "--terminal", "--align", "--format", "--fragment", "--color",
+          "--gradient", "--font-file", "--list-fonts", "--settings"}) {
+        EXPECT_NE(help.Out.find(option), std::string::npos) << option;
+    }
     const RunResult version = Run({"--version"});
     EXPECT_EQ(version.Status, 0);
     EXPECT_EQ(version.Out.rfind("quillmere-cli ", 0), 0u);

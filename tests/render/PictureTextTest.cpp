@@ -180,6 +180,26 @@ TEST_F(GridFontTest, MissingGlyphComesFromAFallbackFaceOnTheSameLines) {
     EXPECT_GT(ink, 0u);
 }
 
+// A fallback face's mark of zero advance may still draw right of its origin.
+TEST_F(GridFontTest, AZeroWidthMarkFromAFallbackFaceIsEmptyRows) {
+    const Lines block = FEngine.RenderGlyph(U'\u05BC', Grid, Marks).ToVector();
+    ASSERT_EQ(block.size(), 10u);
+    for (const std::string& row : block) EXPECT_EQ(row.size(), block.front().size());
+}
+
+TEST_F(GridFontTest, AFontFileIsDrawnDirectlyWithoutFallbackFaces) {
+    // The face name is not looked at: fontconfig would match it to some other face.
+    const FontSpec file{"No Such Face", 10, 72, QUILLMERE_TEST_DATA "/QuillmereGrid.ttf"};
+    EXPECT_EQ(FEngine.ComposeText(true, "BCD", file, Marks).Text(),
+              FEngine.ComposeText(true, "BCD", Grid, Marks).Text());
+    // A character the file lacks is its missing-glyph box, never another face's glyph.
+    EXPECT_EQ(FEngine.RenderGlyph(U'x', file, Marks).ToVector(), Repeat("#####", 10));
+    EXPECT_NE(FEngine.RenderGlyph(U'x', Grid, Marks).ToVector(), Repeat("#####", 10));
+    EXPECT_TRUE(FreeTypeOpens(QUILLMERE_TEST_DATA "/QuillmereGrid.ttf"));
+    EXPECT_FALSE(FreeTypeOpens(QUILLMERE_TEST_DATA "/make_grid_font.py"));
+    EXPECT_FALSE(FreeTypeOpens(QUILLMERE_TEST_DATA "/missing.ttf"));
+}
+
 TEST_F(GridFontTest, EmptyFaceNameUsesTheDefaultFace) {
     EXPECT_FALSE(FEngine.FontFileFor("").empty());
     const Lines block = FEngine.RenderGlyph(U'H', {"", 18, 96}, Marks).ToVector();
