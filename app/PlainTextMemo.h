@@ -15,6 +15,7 @@ public:
     explicit PlainTextMemo(QWidget* parent = nullptr);
 
 protected:
+    void resizeEvent(QResizeEvent* event) override;
     QMimeData* createMimeDataFromSelection() const override;
 };
 
