@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <memory>
 #include <vector>
 
 #include <QFont>
@@ -44,9 +45,7 @@ struct Row final : QTextBlockUserData {
 // editor asks for, because editing reads their lines.
 class MemoLayout final : public QPlainTextDocumentLayout {
 public:
-    explicit MemoLayout(QTextDocument* document) : QPlainTextDocumentLayout(document) {
-        FLatin1.fill(-1);
-    }
+    explicit MemoLayout(QTextDocument* document) : QPlainTextDocumentLayout(document) {}
 
     const PlainTextMemo* FMemo = nullptr;  // whose cursor's line Qt may lay out; none when null
     int FMeasureOnly = 0;                  // while above 0, Qt lays out no line at all
@@ -80,18 +79,54 @@ public:
         auto* row = dynamic_cast<Row*>(block.userData());
         if (row == nullptr || row->Length != block.length()) {
             row = new Row;
-            Measure(block, *row);
+            const QString text = block.text();
+            Measure(text.constData(), text.size(), *row);
+            row->Length = block.length();
             QTextBlock(block).setUserData(row);
         }
         return *row;
     }
 
     // The x just after character i of a line's text that starts at x.
-    qreal After(const QString& text, qsizetype i, qreal x) const {
+    qreal After(const QChar* text, qsizetype size, qsizetype i, qreal x) const {
         const char16_t c = text[i].unicode();
         if (c == u'\t') return NextTab(x);
-        if (c < 256) return x + Latin1Advance(c);
-        return x + OtherAdvance(text, i);
+        if (!QChar::isSurrogate(c)) return x + BmpAdvance(c);
+        return x + SurrogateAdvance(text, size, i);
+    }
+    qreal After(const QString& text, qsizetype i, qreal x) const {
+        return After(text.constData(), text.size(), i, x);
+    }
+
+    // Measures the lines of a whole text about to replace the document's, where it lies in one
+    // piece, rather than copying every line out of the document afterwards.
+    void Premeasure(const QString& text) {
+        FPremeasured.clear();
+        const QChar* data = text.constData();
+        const qsizetype size = text.size();
+        qsizetype lineStart = 0;
+        while (true) {
+            auto row = std::make_unique<Row>();
+            const qsizetype end = lineStart + Measure(data + lineStart, size - lineStart, *row);
+            FPremeasured.push_back(std::move(row));
+            if (end >= size) break;
+            lineStart =
+                end + (data[end] == u'\r' && end + 1 < size && data[end + 1] == u'\n' ? 2 : 1);
+        }
+        FUsePremeasured = true;
+    }
+
+    // Hands the measures to the lines they belong to, once the text is in the document.
+    void TakePremeasured() {
+        FUsePremeasured = false;
+        std::size_t next = 0;
+        for (QTextBlock block = document()->firstBlock();
+             block.isValid() && next < FPremeasured.size(); block = block.next()) {
+            std::unique_ptr<Row>& row = FPremeasured[next++];
+            if (row->Length == block.length()) block.setUserData(row.release());
+        }
+        FPremeasured.clear();
+        UpdateWidest();
     }
 
 protected:
@@ -104,31 +139,41 @@ protected:
             if (block == last) break;
         }
         QPlainTextDocumentLayout::documentChanged(from, charsRemoved, charsAdded);
-        if (!OwnRows()) return;
-        const qreal before = FWidest;
-        FindWidest();
-        if (FWidest != before) emit documentSizeChanged(documentSize());
+        if (!FUsePremeasured) UpdateWidest();
     }
 
 private:
-    qreal Latin1Advance(char16_t c) const {
-        if (FLatin1[c] < 0) FLatin1[c] = Metrics().horizontalAdvance(QString(QChar(c)));
-        return FLatin1[c];
+    void UpdateWidest() {
+        if (!OwnRows()) return;
+        const qreal before = FWidest;
+        ForgetIfFontChanged();
+        const qreal margin = document()->documentMargin();
+        FWidest = 0;
+        for (QTextBlock block = document()->firstBlock(); block.isValid(); block = block.next()) {
+            if (block.isVisible()) FWidest = std::max(FWidest, RowOf(block).Width + 2 * margin);
+        }
+        if (FWidest != before) emit documentSizeChanged(documentSize());
+    }
+
+    qreal BmpAdvance(char16_t c) const {
+        qreal& advance = FBmp[c];
+        if (advance < 0) advance = Metrics().horizontalAdvance(QString(QChar(c)));
+        return advance;
     }
 
     // A surrogate pair advances by its high half; a low half alone adds nothing.
-    qreal OtherAdvance(const QString& text, qsizetype i) const {
+    qreal SurrogateAdvance(const QChar* text, qsizetype size, qsizetype i) const {
         const char16_t c = text[i].unicode();
         if (QChar::isLowSurrogate(c)) return 0;
         char32_t code = c;
         qsizetype length = 1;
-        if (QChar::isHighSurrogate(c) && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
+        if (QChar::isHighSurrogate(c) && i + 1 < size && text[i + 1].isLowSurrogate()) {
             code = QChar::surrogateToUcs4(c, text[i + 1].unicode());
             length = 2;
         }
         const auto known = FOthers.constFind(code);
         if (known != FOthers.constEnd()) return *known;
-        const qreal advance = Metrics().horizontalAdvance(text.mid(i, length));
+        const qreal advance = Metrics().horizontalAdvance(QString(text + i, length));
         FOthers.insert(code, advance);
         return advance;
     }
@@ -143,48 +188,59 @@ private:
         return QFontMetricsF(document()->defaultFont(), paintDevice());
     }
 
-    void Measure(const QTextBlock& block, Row& row) const {
+    // The characters that end a line when plain text goes into a document.
+    static bool EndsLine(char16_t c) {
+        return c == u'\n' || c == u'\r' || c == QChar::ParagraphSeparator || c == 0xFDD0 ||
+               c == 0xFDD1;
+    }
+
+    // Measures the line at the start of text, up to its first line end or the end of text;
+    // returns its length.
+    qsizetype Measure(const QChar* text, qsizetype size, Row& row) const {
         ForgetIfFontChanged();
-        const QString text = block.text();
-        row.Length = block.length();
         row.Stops.clear();
-        row.Stops.reserve(static_cast<std::size_t>(text.size() / StopSpacing + 1));
-        std::array<bool, 256> seen{};
-        QList<char32_t> others;
+        QList<char32_t> distinct;
         qreal x = 0;
-        for (qsizetype start = 0; start < text.size(); start += StopSpacing) {
-            row.Stops.push_back(x);
-            const qsizetype end = std::min(text.size(), start + StopSpacing);
-            for (qsizetype i = start; i < end; ++i) {
+        qsizetype i = 0;
+        bool ended = false;
+        while (!ended && i < size) {
+            if (i % StopSpacing == 0) row.Stops.push_back(x);
+            const qsizetype chunkEnd = std::min(size, (i / StopSpacing + 1) * StopSpacing);
+            while (i < chunkEnd) {
                 const char16_t c = text[i].unicode();
-                if (c < 256 && c != u'\t') {
-                    seen[c] = true;
-                    x += Latin1Advance(c);
-                } else {
-                    if (c >= 256 && !QChar::isLowSurrogate(c)) {
-                        const char32_t code = QChar::isHighSurrogate(c) && i + 1 < text.size()
-                                                  ? QChar::surrogateToUcs4(c, text[i + 1].unicode())
-                                                  : char32_t(c);
-                        if (!others.contains(code)) others.append(code);
-                    }
-                    if (c == u'\t') seen[c] = true;
-                    x = After(text, i, x);
+                if (EndsLine(c)) {
+                    ended = true;
+                    break;
                 }
+                if (c == u'\t' || QChar::isSurrogate(c)) {
+                    char32_t code = c;
+                    if (QChar::isHighSurrogate(c) && i + 1 < size) {
+                        code = QChar::surrogateToUcs4(c, text[i + 1].unicode());
+                    }
+                    if (!QChar::isLowSurrogate(c) && !distinct.contains(code))
+                        distinct.append(code);
+                    x = After(text, size, i, x);
+                    ++i;
+                    continue;
+                }
+                // Picture text comes in runs of one character: a run costs one multiplication.
+                qsizetype runEnd = i + 1;
+                while (runEnd < chunkEnd && text[runEnd].unicode() == c) ++runEnd;
+                if (!distinct.contains(c)) distinct.append(c);
+                x += BmpAdvance(c) * static_cast<qreal>(runEnd - i);
+                i = runEnd;
             }
         }
+        row.Length = static_cast<int>(i + 1);
         row.Width = x;
 
         // A line is as high as the fonts of its characters make it: measured once for every
         // set of distinct characters, from a line of those characters laid out by Qt.
-        QString distinct;
-        for (int c = 0; c < 256; ++c) {
-            if (seen[static_cast<std::size_t>(c)]) distinct += QChar(c);
-        }
-        std::sort(others.begin(), others.end());
-        for (const char32_t code : std::as_const(others)) distinct += QString::fromUcs4(&code, 1);
-        auto known = FHeights.constFind(distinct);
+        std::sort(distinct.begin(), distinct.end());
+        const QString key = QString::fromUcs4(distinct.constData(), distinct.size());
+        auto known = FHeights.constFind(key);
         if (known == FHeights.constEnd()) {
-            QTextLayout sample(distinct, document()->defaultFont(), paintDevice());
+            QTextLayout sample(key, document()->defaultFont(), paintDevice());
             sample.setTextOption(document()->defaultTextOption());
             sample.beginLayout();
             QTextLine line = sample.createLine();
@@ -193,34 +249,28 @@ private:
             sample.endLayout();
             qreal height = line.height();
             if (line.leading() < 0) height += std::ceil(line.leading());
-            known = FHeights.insert(distinct,
-                                    {height, line.ascent() + std::max<qreal>(0, line.leading())});
+            known =
+                FHeights.insert(key, {height, line.ascent() + std::max<qreal>(0, line.leading())});
         }
         row.Height = known->first;
         row.Baseline = known->second;
+        return i;
     }
 
     void ForgetIfFontChanged() const {
         if (FFont == document()->defaultFont()) return;
         FFont = document()->defaultFont();
-        FLatin1.fill(-1);
+        FBmp.assign(FBmp.size(), -1);
         FOthers.clear();
         FHeights.clear();
     }
 
-    void FindWidest() {
-        ForgetIfFontChanged();
-        const qreal margin = document()->documentMargin();
-        FWidest = 0;
-        for (QTextBlock block = document()->firstBlock(); block.isValid(); block = block.next()) {
-            if (block.isVisible()) FWidest = std::max(FWidest, RowOf(block).Width + 2 * margin);
-        }
-    }
-
-    mutable QFont FFont;                     // the font the advances below belong to
-    mutable std::array<qreal, 256> FLatin1;  // negative: not measured yet
+    mutable QFont FFont;  // the font the advances below belong to
+    mutable std::vector<qreal> FBmp = std::vector<qreal>(0x10000, -1);  // negative: not measured
     mutable QHash<char32_t, qreal> FOthers;
     mutable QHash<QString, std::pair<qreal, qreal>> FHeights;  // by a line's distinct characters
+    std::vector<std::unique_ptr<Row>> FPremeasured;
+    bool FUsePremeasured = false;
     qreal FWidest = 0;
 };
 
@@ -273,7 +323,9 @@ bool PlainTextMemo::OwnRows() const { return FLayout != nullptr && FLayout->OwnR
 void PlainTextMemo::setPlainText(const QString& text) {
     {
         const MeasureOnly measureOnly(FLayout);
+        if (OwnRows()) FLayout->Premeasure(text);
         QPlainTextEdit::setPlainText(text);
+        if (OwnRows()) FLayout->TakePremeasured();
     }
     FitScrollBars();
 }
