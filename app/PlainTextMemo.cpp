@@ -1,7 +1,6 @@
 #include "PlainTextMemo.h"
 
 #include <algorithm>
-#include <array>
 #include <cmath>
 #include <memory>
 #include <vector>
@@ -425,6 +424,32 @@ void PlainTextMemo::mouseDoubleClickEvent(QMouseEvent* event) {
     QPlainTextEdit::mouseDoubleClickEvent(event);
 }
 
+// A line holding text being composed in an input method is laid out by Qt anyway: Qt draws
+// it, the composed text and its formats included.
+void PlainTextMemo::PaintComposing(QPainter& painter, const QTextBlock& block, QPointF offset,
+                                   const QRect& area,
+                                   const QAbstractTextDocumentLayout::PaintContext& context) {
+    QTextLayout* layout = block.layout();
+    const int position = block.position();
+    QList<QTextLayout::FormatRange> selections;
+    for (const QAbstractTextDocumentLayout::Selection& selection : context.selections) {
+        const int start = selection.cursor.selectionStart() - position;
+        const int end = selection.cursor.selectionEnd() - position;
+        if (start < block.length() && end > 0 && end > start) {
+            selections.append({start, end - start, selection.format});
+        }
+    }
+    layout->draw(&painter, offset, selections, area);
+    if (context.cursorPosition < -1) {
+        layout->drawCursor(&painter, offset,
+                           layout->preeditAreaPosition() - (context.cursorPosition + 2),
+                           cursorWidth());
+    } else if (context.cursorPosition >= position &&
+               context.cursorPosition < position + block.length()) {
+        layout->drawCursor(&painter, offset, context.cursorPosition - position, cursorWidth());
+    }
+}
+
 // Paints as QPlainTextEdit does, but only the characters in view, at the x their advances give.
 void PlainTextMemo::paintEvent(QPaintEvent* event) {
     if (!OwnRows()) {
@@ -454,7 +479,11 @@ void PlainTextMemo::paintEvent(QPaintEvent* event) {
 
     for (QTextBlock block = firstVisibleBlock(); block.isValid(); block = block.next()) {
         const QRectF rect = blockBoundingRect(block).translated(offset);
-        if (block.isVisible() && rect.bottom() >= area.top() && rect.top() <= area.bottom()) {
+        const bool inView =
+            block.isVisible() && rect.bottom() >= area.top() && rect.top() <= area.bottom();
+        if (inView && !block.layout()->preeditAreaText().isEmpty()) {
+            PaintComposing(painter, block, offset, area, context);
+        } else if (inView) {
             const Row& row = FLayout->RowOf(block);
             const qreal x0 = offset.x() + margin;
             const qreal left = area.left() - x0;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QAbstractTextDocumentLayout>
 #include <QPlainTextEdit>
 
 namespace quillmere {
@@ -41,6 +42,9 @@ private:
     bool OwnRows() const;
     void FitScrollBars();
     QTextBlock BlockAt(qreal y) const;
+    void PaintComposing(QPainter& painter, const QTextBlock& block, QPointF offset,
+                        const QRect& area,
+                        const QAbstractTextDocumentLayout::PaintContext& context);
 
     MemoLayout* FLayout = nullptr;
 };

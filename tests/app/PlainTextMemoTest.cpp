@@ -14,6 +14,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QInputMethodEvent>
 #include <QMimeData>
 #include <QScrollBar>
 #include <QTest>
@@ -230,6 +231,19 @@ TEST(PlainTextMemo, EditsAndSelectsAsQtsEditorDoes) {
                  QTest::mouseRelease(e.viewport(), Qt::LeftButton, {}, {250, 120});
              }},
             {"type over the selection", [](QPlainTextEdit& e) { QTest::keyClicks(&e, "Z"); }},
+            {"compose in an input method",
+             [](QPlainTextEdit& e) {
+                 QInputMethodEvent composing(
+                     "ni hao", {{QInputMethodEvent::Cursor, 6, 1, {}},
+                                {QInputMethodEvent::TextFormat, 0, 6, QTextCharFormat()}});
+                 QApplication::sendEvent(&e, &composing);
+             }},
+            {"commit from an input method",
+             [](QPlainTextEdit& e) {
+                 QInputMethodEvent commit;
+                 commit.setCommitString("ok");
+                 QApplication::sendEvent(&e, &commit);
+             }},
             {"enter", [](QPlainTextEdit& e) { QTest::keyClick(&e, Qt::Key_Return); }},
             {"end", [](QPlainTextEdit& e) { QTest::keyClick(&e, Qt::Key_End); }},
         };
@@ -239,9 +253,9 @@ TEST(PlainTextMemo, EditsAndSelectsAsQtsEditorDoes) {
             pair.ExpectSameState();
             pair.ExpectSameScrollBars();
             // The carets blink apart: compared without them.
-            pair.Both([](QPlainTextEdit& e) { e.setReadOnly(true); });
+            pair.Both([](QPlainTextEdit& e) { e.setCursorWidth(0); });
             pair.ExpectSameLook();
-            pair.Both([](QPlainTextEdit& e) { e.setReadOnly(false); });
+            pair.Both([](QPlainTextEdit& e) { e.setCursorWidth(1); });
         }
     }
 }
