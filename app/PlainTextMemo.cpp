@@ -33,7 +33,7 @@ struct Row final : QTextBlockUserData {
     int Length = -1;           // the line's length, its break included, when measured
     qreal Width = 0;           // the text's advance
     qreal Height = 0;          // the line's height as Qt's layout makes it, leading included
-    qreal Baseline = 0;        // from the top of the line
+    qreal Baseline = 0;        // from the top of the line: the ascent, the leading lies below
     std::vector<qreal> Stops;  // x of characters 0, StopSpacing, 2 × StopSpacing, ...
 };
 
@@ -248,8 +248,7 @@ private:
             sample.endLayout();
             qreal height = line.height();
             if (line.leading() < 0) height += std::ceil(line.leading());
-            known =
-                FHeights.insert(key, {height, line.ascent() + std::max<qreal>(0, line.leading())});
+            known = FHeights.insert(key, {height, line.ascent()});
         }
         row.Height = known->first;
         row.Baseline = known->second;

@@ -241,7 +241,7 @@ TEST(PlainTextMemo, EditsAndSelectsAsQtsEditorDoes) {
             {"commit from an input method",
              [](QPlainTextEdit& e) {
                  QInputMethodEvent commit;
-                 commit.setCommitString("ok");
+                 commit.setCommitString("你好");
                  QApplication::sendEvent(&e, &commit);
              }},
             {"enter", [](QPlainTextEdit& e) { QTest::keyClick(&e, Qt::Key_Return); }},
