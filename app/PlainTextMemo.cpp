@@ -295,6 +295,35 @@ QString LinePart(const QTextBlock& block, int from, int to) {
     return part;
 }
 
+// The x of a column of a line, from the start of its text.
+qreal XOfColumn(const MemoLayout& layout, const QTextBlock& block, int column) {
+    const Row& row = layout.RowOf(block);
+    if (row.Stops.empty()) return 0;
+    const qsizetype stop = std::min<qsizetype>(column / StopSpacing, row.Stops.size() - 1);
+    const QString part = LinePart(block, static_cast<int>(stop * StopSpacing), column);
+    qreal x = row.Stops[static_cast<std::size_t>(stop)];
+    for (qsizetype i = 0; i < part.size(); ++i) x = layout.After(part, i, x);
+    return x;
+}
+
+// The column of a line nearest to an x, as a click there would find it.
+int ColumnNearest(const MemoLayout& layout, const QTextBlock& block, qreal x) {
+    const Row& row = layout.RowOf(block);
+    const int length = block.length() - 1;
+    if (row.Stops.empty()) return 0;
+    const auto after = std::upper_bound(row.Stops.begin(), row.Stops.end(), x);
+    const qsizetype stop = after == row.Stops.begin() ? 0 : after - row.Stops.begin() - 1;
+    const int from = static_cast<int>(stop * StopSpacing);
+    const QString part = LinePart(block, from, std::min<int>(length, from + 2 * StopSpacing));
+    qreal left = row.Stops[static_cast<std::size_t>(stop)];
+    for (qsizetype i = 0; i < part.size(); ++i) {
+        const qreal right = layout.After(part, i, left);
+        if (x < (left + right) / 2) return from + static_cast<int>(i);
+        left = right;
+    }
+    return std::min<int>(length, from + static_cast<int>(part.size()));
+}
+
 }  // namespace
 
 PlainTextMemo::PlainTextMemo(QWidget* parent) : QPlainTextEdit(parent) {
@@ -380,17 +409,50 @@ void PlainTextMemo::scrollContentsBy(int dx, int dy) {
 
 // The line the cursor moves to next is laid out first, so that it keeps its x.
 void PlainTextMemo::keyPressEvent(QKeyEvent* event) {
-    if (OwnRows()) {
-        const QTextBlock block = textCursor().block();
-        if (event->matches(QKeySequence::MoveToPreviousLine) ||
-            event->matches(QKeySequence::SelectPreviousLine)) {
-            FLayout->ensureBlockLayout(block.previous());
-        } else if (event->matches(QKeySequence::MoveToNextLine) ||
-                   event->matches(QKeySequence::SelectNextLine)) {
-            FLayout->ensureBlockLayout(block.next());
-        }
+    if (!OwnRows()) {
+        QPlainTextEdit::keyPressEvent(event);
+        return;
     }
+    const QTextCursor before = textCursor();
+    if (event->matches(QKeySequence::MoveToPreviousLine) ||
+        event->matches(QKeySequence::SelectPreviousLine)) {
+        FLayout->ensureBlockLayout(before.block().previous());
+    } else if (event->matches(QKeySequence::MoveToNextLine) ||
+               event->matches(QKeySequence::SelectNextLine)) {
+        FLayout->ensureBlockLayout(before.block().next());
+    }
+    if (event->matches(QKeySequence::MoveToPreviousPage) ||
+        event->matches(QKeySequence::SelectPreviousPage)) {
+        FLayout->ensureBlockLayout(PageAbove());
+    }
+    const bool select = event->matches(QKeySequence::SelectNextPage) ||
+                        event->matches(QKeySequence::SelectPreviousPage);
+    const bool page = select || event->matches(QKeySequence::MoveToNextPage) ||
+                      event->matches(QKeySequence::MoveToPreviousPage);
+    const qreal x = page ? XOfColumn(*FLayout, before.block(), before.positionInBlock()) : 0;
     QPlainTextEdit::keyPressEvent(event);
+    if (!page) return;
+    // A page away, the lines passed are not laid out and the cursor lands at the start of its
+    // line: it goes to the x it had, as on a laid-out line.
+    QTextCursor after = textCursor();
+    const QTextBlock block = after.block();
+    if (block == before.block()) return;
+    after.setPosition(block.position() + ColumnNearest(*FLayout, block, x),
+                      select ? QTextCursor::KeepAnchor : QTextCursor::MoveAnchor);
+    setTextCursor(after);
+}
+
+// The line a page up starts the view with: Qt reads its lines to choose the top line.
+QTextBlock PlainTextMemo::PageAbove() const {
+    const MeasureOnly measureOnly(FLayout);
+    QRectF visible = QRectF(viewport()->rect()).translated(-contentOffset());
+    visible.translate(0, -visible.height());
+    QTextBlock block = firstVisibleBlock();
+    for (qreal h = 0; h >= visible.top() && block.previous().isValid();) {
+        block = block.previous();
+        h -= blockBoundingRect(block).height();
+    }
+    return block;
 }
 
 QTextBlock PlainTextMemo::BlockAt(qreal y) const {
@@ -451,7 +513,7 @@ void PlainTextMemo::PaintComposing(QPainter& painter, const QTextBlock& block, Q
 
 // Paints as QPlainTextEdit does, but only the characters in view, at the x their advances give.
 void PlainTextMemo::paintEvent(QPaintEvent* event) {
-    if (!OwnRows()) {
+    if (!OwnRows() || (document()->isEmpty() && !placeholderText().isEmpty())) {
         QPlainTextEdit::paintEvent(event);
         return;
     }

@@ -42,6 +42,7 @@ private:
     bool OwnRows() const;
     void FitScrollBars();
     QTextBlock BlockAt(qreal y) const;
+    QTextBlock PageAbove() const;
     void PaintComposing(QPainter& painter, const QTextBlock& block, QPointF offset,
                         const QRect& area,
                         const QAbstractTextDocumentLayout::PaintContext& context);

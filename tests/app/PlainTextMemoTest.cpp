@@ -246,6 +246,9 @@ TEST(PlainTextMemo, EditsAndSelectsAsQtsEditorDoes) {
              }},
             {"enter", [](QPlainTextEdit& e) { QTest::keyClick(&e, Qt::Key_Return); }},
             {"end", [](QPlainTextEdit& e) { QTest::keyClick(&e, Qt::Key_End); }},
+            {"home", [](QPlainTextEdit& e) { QTest::keyClick(&e, Qt::Key_Home); }},
+            {"ctrl end",
+             [](QPlainTextEdit& e) { QTest::keyClick(&e, Qt::Key_End, Qt::ControlModifier); }},
         };
         for (const auto& [name, step] : steps) {
             SCOPED_TRACE(name);
@@ -258,6 +261,25 @@ TEST(PlainTextMemo, EditsAndSelectsAsQtsEditorDoes) {
             pair.Both([](QPlainTextEdit& e) { e.setCursorWidth(1); });
         }
     }
+}
+
+// A page up or down passes lines Qt has not laid out; the cursor keeps its column all the same.
+TEST(PlainTextMemo, PageUpAndDownKeepTheCursorsColumn) {
+    Pair pair("宋体", WidePicture("#", " ", 200));
+    pair.ScrollTo(777, 50);
+    QTest::mouseClick(pair.Memo.viewport(), Qt::LeftButton, {}, {123, 57});
+    const QTextCursor clicked = pair.Memo.textCursor();
+    ASSERT_GT(clicked.positionInBlock(), 0);
+    QTest::keyClick(&pair.Memo, Qt::Key_PageDown);
+    const QTextCursor down = pair.Memo.textCursor();
+    EXPECT_GT(down.blockNumber(), clicked.blockNumber() + 5);
+    EXPECT_EQ(down.positionInBlock(), clicked.positionInBlock());
+    QTest::keyClick(&pair.Memo, Qt::Key_PageUp, Qt::ShiftModifier);
+    const QTextCursor up = pair.Memo.textCursor();
+    EXPECT_LT(up.blockNumber(), down.blockNumber() - 5);
+    EXPECT_EQ(up.positionInBlock(), clicked.positionInBlock());
+    EXPECT_EQ(up.anchor(), down.position());
+    EXPECT_GT(pair.Memo.horizontalScrollBar()->value(), 0);
 }
 
 // Select all and copy give the whole text as plain text, exactly.
