@@ -23,7 +23,8 @@ public:
     explicit PlainTextMemo(QWidget* parent = nullptr);
     ~PlainTextMemo() override;
 
-    // Replaces the whole text, with no undo step, and lays out no line for it.
+    // Replaces the whole text, with no undo step, and lays out no line for it. (Called through
+    // a QPlainTextEdit pointer the text shows the same; Qt then lays out the cursor's line.)
     void setPlainText(const QString& text);
 
 protected:
