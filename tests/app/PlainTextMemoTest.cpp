@@ -1,0 +1,302 @@
+// The editor area against Qt's own QPlainTextEdit: the same text, font and size must look and
+// behave the same, although the editor lays out only the line its cursor is in.
+
+#include "PlainTextMemo.h"
+
+#include <algorithm>
+#include <climits>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QClipboard>
+#include <QInputMethodEvent>
+#include <QMimeData>
+#include <QScrollBar>
+#include <QTest>
+#include <QTextBlock>
+#include <QTextLayout>
+
+namespace quillmere_test {
+namespace {
+
+// A picture far wider than the editor, drawn with the given fill and blank.
+QString WidePicture(const QString& fill, const QString& blank, int rows = 40, int columns = 900) {
+    QString picture;
+    for (int row = 0; row < rows; ++row) {
+        for (int column = 0; column < columns; ++column) {
+            picture += (column / 7 + row) % 3 == 0 ? fill : blank;
+        }
+        picture += QLatin1Char('\n');
+    }
+    return picture;
+}
+
+void Prepare(QPlainTextEdit& editor, const QString& family) {
+    QFont font(family);
+    font.setPixelSize(14);
+    font.setStyleStrategy(QFont::PreferNoShaping);
+    editor.setFont(font);
+    editor.setLineWrapMode(QPlainTextEdit::NoWrap);
+    editor.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    editor.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    editor.resize(400, 300);
+    editor.show();
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(&editor));
+}
+
+// The editor and Qt's own editor side by side, each a window of its own.
+struct Pair {
+    quillmere::PlainTextMemo Memo;
+    QPlainTextEdit Qt;
+
+    Pair(const QString& family, const QString& text) {
+        Prepare(Memo, family);
+        Prepare(Qt, family);
+        Memo.setPlainText(text);
+        Qt.setPlainText(text);
+        Settle();
+    }
+
+    // Qt's editor learns its width from the lines it paints.
+    void Settle() {
+        for (int i = 0; i < 2; ++i) {
+            Memo.viewport()->repaint();
+            Qt.viewport()->repaint();
+            QApplication::processEvents();
+        }
+    }
+
+    void ScrollTo(int x, int y) {
+        for (QPlainTextEdit* editor : {static_cast<QPlainTextEdit*>(&Memo), &Qt}) {
+            editor->horizontalScrollBar()->setValue(x);
+            editor->verticalScrollBar()->setValue(y);
+        }
+        Settle();
+    }
+
+    // Qt's editor knows the width of the lines it has laid out; the editor knows every line's.
+    // The widest line is measured here a third way, by laying every line out.
+    int HorizontalMaximum() {
+        qreal widest = 0;
+        for (QTextBlock block = Qt.document()->firstBlock(); block.isValid();
+             block = block.next()) {
+            QTextLayout layout(block.text(), Qt.font(), Qt.viewport());
+            layout.setTextOption(Qt.document()->defaultTextOption());
+            layout.beginLayout();
+            QTextLine line = layout.createLine();
+            line.setLineWidth(qreal(INT_MAX));
+            layout.endLayout();
+            widest = std::max(widest, line.naturalTextWidth());
+        }
+        const qreal margin = Qt.document()->documentMargin();
+        return static_cast<int>(widest + 2 * margin) - Qt.viewport()->width();
+    }
+
+    void ExpectSameScrollBars() {
+        EXPECT_EQ(Memo.horizontalScrollBar()->maximum(), HorizontalMaximum());
+        EXPECT_EQ(Memo.horizontalScrollBar()->pageStep(), Qt.horizontalScrollBar()->pageStep());
+        EXPECT_EQ(Memo.horizontalScrollBar()->value(), Qt.horizontalScrollBar()->value());
+        EXPECT_EQ(Memo.verticalScrollBar()->maximum(), Qt.verticalScrollBar()->maximum());
+        EXPECT_EQ(Memo.verticalScrollBar()->pageStep(), Qt.verticalScrollBar()->pageStep());
+        EXPECT_EQ(Memo.verticalScrollBar()->value(), Qt.verticalScrollBar()->value());
+    }
+
+    void ExpectSameLook() {
+        const QImage memo = Memo.viewport()->grab().toImage();
+        const QImage qt = Qt.viewport()->grab().toImage();
+        EXPECT_EQ(memo, qt);
+    }
+
+    // Runs the same input on both editors.
+    template <typename Input>
+    void Both(Input input) {
+        input(static_cast<QPlainTextEdit&>(Memo));
+        input(Qt);
+        Settle();
+    }
+
+    void ExpectSameState() {
+        EXPECT_EQ(Memo.toPlainText(), Qt.toPlainText());
+        EXPECT_EQ(Memo.textCursor().position(), Qt.textCursor().position());
+        EXPECT_EQ(Memo.textCursor().anchor(), Qt.textCursor().anchor());
+    }
+};
+
+struct Look {
+    const char* Family;
+    const char* Fill;
+    const char* Blank;
+};
+
+const std::vector<Look> Looks = {
+    {"宋体", "#", " "},
+    {"DejaVu Sans", "#", " "},  // the fill and the blank advance differently
+    {"宋体", "回", "　"},       // fill characters from another font than the blank
+    {"DejaVu Sans", "\t#", "a"},
+};
+
+TEST(PlainTextMemo, KeepsTheWindowsFontAndSkipsShaping) {
+    QWidget window;
+    QFont font(QStringLiteral("宋体"));
+    font.setPixelSize(14);
+    window.setFont(font);
+    auto* memo = new quillmere::PlainTextMemo(&window);
+    EXPECT_EQ(memo->font().family(), font.family());
+    EXPECT_EQ(memo->font().pixelSize(), 14);
+    EXPECT_TRUE(memo->font().styleStrategy() & QFont::PreferNoShaping);
+    EXPECT_EQ(memo->document()->defaultFont().family(), font.family());
+    font.setPixelSize(20);
+    window.setFont(font);
+    EXPECT_EQ(memo->font().pixelSize(), 20);
+    EXPECT_EQ(memo->document()->defaultFont().pixelSize(), 20);
+}
+
+// A wide picture shows pixel for pixel as in Qt's editor, with the same scroll bars, wherever it
+// is scrolled to and after a resize.
+TEST(PlainTextMemo, ShowsAWidePictureAsQtsEditorDoes) {
+    for (const Look& look : Looks) {
+        SCOPED_TRACE(look.Family + std::string(" ") + look.Fill);
+        Pair pair(look.Family, WidePicture(look.Fill, look.Blank));
+        EXPECT_GT(pair.Memo.horizontalScrollBar()->maximum(), 1000);
+        EXPECT_GT(pair.Memo.verticalScrollBar()->maximum(), 10);
+        pair.ExpectSameScrollBars();
+        pair.ExpectSameLook();
+        for (const auto& [x, y] : {std::pair{0, 0}, std::pair{1234, 7}, std::pair{100000, 1000}}) {
+            SCOPED_TRACE(x);
+            pair.ScrollTo(x, y);
+            pair.ExpectSameScrollBars();
+            pair.ExpectSameLook();
+        }
+        pair.Both([](QPlainTextEdit& editor) { editor.resize(333, 222); });
+        pair.ExpectSameScrollBars();
+        pair.ExpectSameLook();
+    }
+}
+
+// Only the line the cursor is in gets Qt's text layout; the others are measured.
+TEST(PlainTextMemo, LaysOutNoLineForShowingThePicture) {
+    Pair pair("宋体", WidePicture("#", " "));
+    pair.ScrollTo(500, 3);
+    pair.Memo.resize(380, 280);
+    pair.Settle();
+    for (QTextBlock block = pair.Memo.document()->firstBlock(); block.isValid();
+         block = block.next()) {
+        EXPECT_EQ(block.layout()->lineCount(), 0) << block.blockNumber();
+    }
+}
+
+// Clicks, keys, typing and selections land where they land in Qt's editor, and the picture
+// shows the same afterwards.
+TEST(PlainTextMemo, EditsAndSelectsAsQtsEditorDoes) {
+    for (const Look& look : Looks) {
+        SCOPED_TRACE(look.Family + std::string(" ") + look.Fill);
+        Pair pair(look.Family, WidePicture(look.Fill, look.Blank));
+        pair.ScrollTo(777, 5);
+        const std::vector<std::pair<const char*, std::function<void(QPlainTextEdit&)>>> steps = {
+            {"click",
+             [](QPlainTextEdit& e) {
+                 QTest::mouseClick(e.viewport(), Qt::LeftButton, {}, {123, 57});
+             }},
+            {"type", [](QPlainTextEdit& e) { QTest::keyClicks(&e, "xy"); }},
+            {"down", [](QPlainTextEdit& e) { QTest::keyClick(&e, Qt::Key_Down); }},
+            {"up twice",
+             [](QPlainTextEdit& e) {
+                 QTest::keyClick(&e, Qt::Key_Up);
+                 QTest::keyClick(&e, Qt::Key_Up);
+             }},
+            {"backspace", [](QPlainTextEdit& e) { QTest::keyClick(&e, Qt::Key_Backspace); }},
+            {"delete", [](QPlainTextEdit& e) { QTest::keyClick(&e, Qt::Key_Delete); }},
+            {"select right",
+             [](QPlainTextEdit& e) {
+                 for (int i = 0; i < 5; ++i) QTest::keyClick(&e, Qt::Key_Right, Qt::ShiftModifier);
+             }},
+            {"select down",
+             [](QPlainTextEdit& e) { QTest::keyClick(&e, Qt::Key_Down, Qt::ShiftModifier); }},
+            {"shift click",
+             [](QPlainTextEdit& e) {
+                 QTest::mouseClick(e.viewport(), Qt::LeftButton, Qt::ShiftModifier, {300, 150});
+             }},
+            {"drag",
+             [](QPlainTextEdit& e) {
+                 QTest::mousePress(e.viewport(), Qt::LeftButton, {}, {40, 30});
+                 QMouseEvent move(QEvent::MouseMove, QPointF(250, 120),
+                                  e.viewport()->mapToGlobal(QPointF(250, 120)), Qt::NoButton,
+                                  Qt::LeftButton, Qt::NoModifier);
+                 QApplication::sendEvent(e.viewport(), &move);
+                 QTest::mouseRelease(e.viewport(), Qt::LeftButton, {}, {250, 120});
+             }},
+            {"type over the selection", [](QPlainTextEdit& e) { QTest::keyClicks(&e, "Z"); }},
+            {"compose in an input method",
+             [](QPlainTextEdit& e) {
+                 QInputMethodEvent composing(
+                     "ni hao", {{QInputMethodEvent::Cursor, 6, 1, {}},
+                                {QInputMethodEvent::TextFormat, 0, 6, QTextCharFormat()}});
+                 QApplication::sendEvent(&e, &composing);
+             }},
+            {"commit from an input method",
+             [](QPlainTextEdit& e) {
+                 QInputMethodEvent commit;
+                 commit.setCommitString("你好");
+                 QApplication::sendEvent(&e, &commit);
+             }},
+            {"enter", [](QPlainTextEdit& e) { QTest::keyClick(&e, Qt::Key_Return); }},
+            {"end", [](QPlainTextEdit& e) { QTest::keyClick(&e, Qt::Key_End); }},
+            {"home", [](QPlainTextEdit& e) { QTest::keyClick(&e, Qt::Key_Home); }},
+            {"ctrl end",
+             [](QPlainTextEdit& e) { QTest::keyClick(&e, Qt::Key_End, Qt::ControlModifier); }},
+        };
+        for (const auto& [name, step] : steps) {
+            SCOPED_TRACE(name);
+            pair.Both(step);
+            pair.ExpectSameState();
+            pair.ExpectSameScrollBars();
+            // The carets blink apart: compared without them.
+            pair.Both([](QPlainTextEdit& e) { e.setCursorWidth(0); });
+            pair.ExpectSameLook();
+            pair.Both([](QPlainTextEdit& e) { e.setCursorWidth(1); });
+        }
+    }
+}
+
+// A page up or down passes lines Qt has not laid out; the cursor keeps its column all the same.
+TEST(PlainTextMemo, PageUpAndDownKeepTheCursorsColumn) {
+    Pair pair("宋体", WidePicture("#", " ", 200));
+    pair.ScrollTo(777, 50);
+    QTest::mouseClick(pair.Memo.viewport(), Qt::LeftButton, {}, {123, 57});
+    const QTextCursor clicked = pair.Memo.textCursor();
+    ASSERT_GT(clicked.positionInBlock(), 0);
+    QTest::keyClick(&pair.Memo, Qt::Key_PageDown);
+    const QTextCursor down = pair.Memo.textCursor();
+    EXPECT_GT(down.blockNumber(), clicked.blockNumber() + 5);
+    EXPECT_EQ(down.positionInBlock(), clicked.positionInBlock());
+    QTest::keyClick(&pair.Memo, Qt::Key_PageUp, Qt::ShiftModifier);
+    const QTextCursor up = pair.Memo.textCursor();
+    EXPECT_LT(up.blockNumber(), down.blockNumber() - 5);
+    EXPECT_EQ(up.positionInBlock(), clicked.positionInBlock());
+    EXPECT_EQ(up.anchor(), down.position());
+    EXPECT_GT(pair.Memo.horizontalScrollBar()->value(), 0);
+}
+
+// Select all and copy give the whole text as plain text, exactly.
+TEST(PlainTextMemo, SelectAllCopiesTheWholePictureAsPlainText) {
+    Pair pair("宋体", WidePicture("回", " "));
+    pair.Memo.setFocus();
+    QApplication::clipboard()->clear();
+    QTest::keyClick(&pair.Memo, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(&pair.Memo, Qt::Key_C, Qt::ControlModifier);
+    const QMimeData* data = QApplication::clipboard()->mimeData();
+    ASSERT_NE(data, nullptr);
+    EXPECT_EQ(data->formats(), QStringList{"text/plain"});
+    EXPECT_EQ(data->text(), WidePicture("回", " "));
+    pair.Qt.selectAll();
+    pair.Both([](QPlainTextEdit& e) { e.setReadOnly(true); });
+    pair.ExpectSameLook();
+}
+
+}  // namespace
+}  // namespace quillmere_test
