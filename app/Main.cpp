@@ -13,6 +13,7 @@
 #include <QScreen>
 #include <QStatusBar>
 #include <QStatusTipEvent>
+#include <QStringDecoder>
 #include <QSystemTrayIcon>
 #include <QTimer>
 #include <QToolButton>
@@ -191,11 +192,23 @@ void TMainForm::ToolsMenuTxtOutClick() {
                                          .arg(MaxShownBytes)
                                          .toStdString());
         }
-        const quillmere::TextLines lines = FEngine.ComposeText(horizontal, input, font, fill);
-        const std::string_view picture = lines.Text();
-        shown = QString::fromUtf8(picture.data(), static_cast<qsizetype>(picture.size()));
         // Every line ends with a line break, the last included, so a copy pastes whole lines.
-        if (!lines.Empty()) shown += QLatin1Char('\n');
+        // The picture is decoded slice by slice straight into the shown text, which the
+        // estimate sizes beforehand: UTF-16 never takes more units than UTF-8 takes bytes.
+        shown = QString(static_cast<qsizetype>(bytes), Qt::Uninitialized);
+        QStringDecoder decoder(QStringDecoder::Utf8);
+        QChar* const start = shown.data();
+        QChar* end = start;
+        uint64_t received = 0;
+        const bool whole = FEngine.WriteText(
+            horizontal, input, font, fill, false, [&](std::string_view slice) {
+                received += slice.size();
+                if (received > bytes) return false;  // more than estimated: never written past
+                end = decoder.appendToBuffer(end, QByteArrayView(slice.data(), slice.size()));
+                return true;
+            });
+        if (!whole) throw std::runtime_error("字符画的大小与估计不符。");
+        shown.truncate(end - start);
         drawn = true;
     });
     if (drawn) FUi->Memo->setPlainText(shown);
