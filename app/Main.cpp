@@ -25,6 +25,7 @@
 #include "QuillmereApplication.h"
 #include "SettingsFile.h"
 #include "SkinsDown.h"
+#include "Version.h"
 #include "WebAddresses.h"
 #include "ui_Main.h"
 
@@ -37,7 +38,6 @@ const QStringList CommonTexts = {
 
 namespace {
 
-constexpr const char* Version = "1.00";
 constexpr const char* Edition = "正式版";
 
 // The most picture text the editor is given, in bytes of UTF-8: a larger picture is refused
@@ -64,9 +64,6 @@ void InitAppInfo(const QString& programDir) {
 TMainForm::TMainForm(QWidget* parent)
     : QMainWindow(parent), FUi((InitResources(), std::make_unique<Ui::TMainForm>())) {
     FUi->setupUi(this);
-    QFont windowFont(QStringLiteral("宋体"));
-    windowFont.setPixelSize(14);
-    setFont(windowFont);
 
     // The first panel shows hints and the window size, whichever came last.
     FHintPanel = new QLabel(this);
@@ -144,7 +141,7 @@ void TMainForm::FormCreate() {
         widget->setCursor(Qt::PointingHandCursor);
     }
     QCoreApplication::setApplicationName(AppInfo.AppName);
-    setWindowTitle(AppInfo.AppName + QStringLiteral(" v") + QLatin1String(Version) +
+    setWindowTitle(AppInfo.AppName + QStringLiteral(" v") + QLatin1String(quillmere::ShownVersion) +
                    QStringLiteral(" ") + QString::fromUtf8(Edition));
     QDir::setCurrent(AppInfo.ExeDir);  // a failure changes nothing that matters
     LoadSettings();

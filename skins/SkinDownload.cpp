@@ -13,6 +13,8 @@
 
 #include <curl/curl.h>
 
+#include "Version.h"
+
 namespace quillmere {
 namespace {
 
@@ -258,7 +260,8 @@ DownloadResult DownloadFile(const std::string& address, const fs::path& target,
     curl_easy_setopt(handle, CURLOPT_LOW_SPEED_TIME,
                      static_cast<long>(options.LowSpeedTime.count()));
     curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(handle, CURLOPT_USERAGENT, "Quillmere/1.00");
+    const std::string userAgent = std::string("Quillmere/") + Version;
+    curl_easy_setopt(handle, CURLOPT_USERAGENT, userAgent.c_str());
     curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, WriteBody);
     curl_easy_setopt(handle, CURLOPT_WRITEDATA, &sink);
     curl_easy_setopt(handle, CURLOPT_HEADERFUNCTION, ReadHeader);

@@ -164,6 +164,14 @@ TEST_F(MainFormTest, AboutBoxShowsNameVersionDateAndOpensTwoPages) {
         EXPECT_EQ(label("DateLbl")->text(), "发行日期:2005年06月");
         EXPECT_EQ(label("WebSiteLbl")->text(), quillmere::MakerHomePage);
         EXPECT_EQ(label("CompanyImg")->pixmap().size(), QSize(160, 40));
+        // The box and its labels in the window font, the name larger and bold.
+        for (const char* name : {"VersionLbl", "DateLbl", "WebSiteLbl"}) {
+            EXPECT_EQ(label(name)->font().family(), "宋体") << name;
+            EXPECT_EQ(label(name)->font().pixelSize(), 14) << name;
+        }
+        EXPECT_EQ(label("SoftNameLbl")->font().family(), "宋体");
+        EXPECT_EQ(label("SoftNameLbl")->font().pixelSize(), 19);
+        EXPECT_TRUE(label("SoftNameLbl")->font().bold());
         QTest::mouseClick(label("CompanyImg"), Qt::LeftButton);
         QTest::mouseClick(label("WebSiteLbl"), Qt::LeftButton);
         EXPECT_TRUE(box->isVisible());

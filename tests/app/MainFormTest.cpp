@@ -251,6 +251,8 @@ TEST_F(MainFormTest, StatusPanelShowsTheSizeOrTheHintWhicheverCameLast) {
 TEST_F(MainFormTest, CaptionAndPanelLayout) {
     TMainForm& form = Open();
     EXPECT_EQ(form.windowTitle(), "Quillmere v1.00 正式版");
+    EXPECT_EQ(form.font().family(), "宋体");
+    EXPECT_EQ(form.font().pixelSize(), 14);
     EXPECT_EQ(QCoreApplication::applicationName(), "Quillmere");
     QWidget* panel = Child<QWidget>("Panel");
     form.resize(620, 480);

@@ -128,6 +128,8 @@ protected:
 TEST_F(SkinsDownTest, TheDialogAsDesigned) {
     TSkinsDownForm& form = Open();
     EXPECT_EQ(form.windowTitle(), "皮肤管理器");
+    EXPECT_EQ(form.font().family(), "宋体");
+    EXPECT_EQ(form.font().pixelSize(), 14);
     EXPECT_EQ(form.size(), QSize(337, 219));
     EXPECT_EQ(form.minimumSize(), form.maximumSize());
     EXPECT_EQ(List()->geometry(), QRect(8, 10, 201, 177));
