@@ -203,6 +203,8 @@ void TMainForm::ToolsMenuCopyTextClick() {
     FUi->Memo->copy();
 }
 
+// The two arrangement commands do the same: each switches to the other arrangement, so that its
+// shortcut (Ctrl+H, Ctrl+Z) works as a toggle; each keeps its own handler, as every command does.
 void TMainForm::ToolsMenuHorzClick() {
     FOptions.Horizontal = !FOptions.Horizontal;
     SyncArrangement();

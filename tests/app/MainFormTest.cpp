@@ -70,7 +70,8 @@ TEST_F(MainFormTest, EveryArrangementCommandSwitchesToTheOtherArrangement) {
     TMainForm& form = Open();
     ExpectArrangementShown(true);
     Memo()->setPlainText("unchanged");
-    // Choosing the arrangement already in force switches away from it, as the original did.
+    // Every arrangement command toggles, so choosing the arrangement already in force switches
+    // away from it.
     QTest::mouseClick(Button("ToolsMenuHorzBt"), Qt::LeftButton);
     ExpectArrangementShown(false);
     QTest::mouseClick(Button("ToolsMenuVertBt"), Qt::LeftButton);
