@@ -7,6 +7,7 @@
 #include <QUrl>
 
 #include "MainFormFixture.h"
+#include "ModalDialog.h"
 #include "ScopedEnvironment.h"
 #include "TempFolder.h"
 #include "WebAddresses.h"
@@ -136,18 +137,10 @@ TEST_F(MainFormTest, HelpAndHomePageAreHandedToTheDesktop) {
     EXPECT_TRUE(QUrl(AppInfo.WebSite).host().endsWith("example.com"));
 }
 
-// Runs `check` on the about box once it is open, then lets `close` shut it.
+// Runs `check` on the about box that `opener` brings up.
 void WithAboutBox(QWidget* opener, const std::function<void(QDialog*)>& check) {
-    bool seen = false;
-    QTimer::singleShot(0, [&] {
-        auto* box = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-        ASSERT_NE(box, nullptr);
-        seen = true;
-        check(box);
-        if (box->isVisible()) box->reject();
-    });
-    qobject_cast<QToolButton*>(opener)->click();
-    EXPECT_TRUE(seen);
+    quillmere::test::InModalDialog([opener] { qobject_cast<QToolButton*>(opener)->click(); },
+                                   check);
 }
 
 TEST_F(MainFormTest, AboutBoxShowsNameVersionDateAndOpensTwoPages) {

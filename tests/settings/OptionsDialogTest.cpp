@@ -25,22 +25,12 @@
 #include <QToolButton>
 #include <QWindow>
 
+#include "AppOptionsPrinter.h"
 #include "Main.h"
 #include "Options.h"
 #include "PictureText.h"
 #include "SettingsFile.h"
 #include "TempFolder.h"
-
-namespace quillmere {
-
-void PrintTo(const TAppOptions& o, std::ostream* out) {
-    *out << "{OpenLast=" << o.OpenLast << " LastDoc=\"" << o.LastDoc << "\" SkinName=\""
-         << o.SkinName << "\" FontName=\"" << o.FontName << "\" FontHeight=" << o.FontHeight
-         << " Horizontal=" << o.Horizontal << " SolidText=\"" << o.SolidText << "\" BlankText=\""
-         << o.BlankText << "\"}";
-}
-
-}  // namespace quillmere
 
 namespace {
 

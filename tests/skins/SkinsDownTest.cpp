@@ -1,7 +1,6 @@
 #include "SkinsDown.h"
 
 #include <fcntl.h>
-#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -26,6 +25,7 @@
 #include <QToolButton>
 
 #include "Main.h"
+#include "MountedTmpfs.h"
 #include "NamedChild.h"
 #include "SettingsFile.h"
 #include "SkinData.h"
@@ -422,31 +422,9 @@ TEST_F(SkinsDownloadTest, OverwritingReplacesAFileOnlyWhenItsFetchSucceeds) {
     EXPECT_EQ(FolderNames(Skins()), (std::vector<std::string>{"s01.skn", "s02.skn"}));
 }
 
-// A file system of its own over a folder, unmounted again at scope end.
-class MountedTmpfs final {
-public:
-    explicit MountedTmpfs(const fs::path& where) : FPath(where) {
-        if (mount("tmpfs", FPath.c_str(), "tmpfs", 0, "size=256k") != 0) {
-            FError = std::strerror(errno);
-        }
-    }
-    ~MountedTmpfs() {
-        if (FError.empty()) umount(FPath.c_str());
-    }
-    const std::string& Error() const { return FError; }
-    // From now on nobody, root included, can write there.
-    bool MakeReadOnly() {
-        return mount(nullptr, FPath.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) == 0;
-    }
-
-private:
-    fs::path FPath;
-    std::string FError;
-};
-
 TEST_F(SkinsDownloadTest, AReadOnlySkinsFolderFailsEverySkinAndKeepsWhatItHolds) {
     if (geteuid() != 0) GTEST_SKIP() << "mounting a read-only file system needs root";
-    MountedTmpfs skins(Skins());
+    quillmere::test::MountedTmpfs skins(Skins(), "256k");
     if (!skins.Error().empty()) GTEST_SKIP() << "cannot mount a tmpfs here: " << skins.Error();
     WriteAll(Skins() / "s01.skn", "old");
     ASSERT_TRUE(skins.MakeReadOnly());
