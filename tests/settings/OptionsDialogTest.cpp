@@ -27,6 +27,7 @@
 
 #include "AppOptionsPrinter.h"
 #include "Main.h"
+#include "ModalDialog.h"
 #include "Options.h"
 #include "PictureText.h"
 #include "SettingsFile.h"
@@ -411,20 +412,12 @@ std::string StoredKeys(const std::string& fontName = "Quillmere Grid",
            "\r\nFontHovz=0\r\nSolidEd=a@b\r\nBlankEd=a-b\r\n";
 }
 
-// Runs `steps` inside the options dialog's modal loop as soon as the dialog is open. Should the
-// steps leave it open, it is cancelled, so that a failing test cannot hang.
-void WhenDialogOpens(std::function<void(TOptionsForm&)> steps, int triesLeft = 100) {
-    QTimer::singleShot(0, [steps, triesLeft] {
-        auto* form = qobject_cast<TOptionsForm*>(QApplication::activeModalWidget());
-        if (form == nullptr) {
-            if (triesLeft > 0) WhenDialogOpens(steps, triesLeft - 1);
-            return;
-        }
-        // A dialog counts as active while its owner is, so wait for the dialog itself.
-        EXPECT_TRUE(Eventually([form] { return QApplication::activeWindow() == form; }));
-        steps(*form);
-        EXPECT_FALSE(form->isVisible()) << "the steps left the dialog open";
-        if (form->isVisible()) form->reject();
+// Runs `steps` inside the options dialog's modal loop as soon as the dialog is open; the steps
+// are to close it.
+void WhenDialogOpens(std::function<void(TOptionsForm&)> steps) {
+    quillmere::test::WhenModalDialogOpens<TOptionsForm>([steps](TOptionsForm& form) {
+        steps(form);
+        EXPECT_FALSE(form.isVisible()) << "the steps left the dialog open";
     });
 }
 

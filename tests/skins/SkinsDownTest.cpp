@@ -25,6 +25,7 @@
 #include <QToolButton>
 
 #include "Main.h"
+#include "ModalDialog.h"
 #include "MountedTmpfs.h"
 #include "NamedChild.h"
 #include "SettingsFile.h"
@@ -785,17 +786,10 @@ TEST_F(SkinsDownTest, EveryNameIsShownDistinctlyAndUsedExactly) {
 
 // Runs `steps` on the skin manager as soon as it is open, then closes it with 关闭.
 void WhenTheSkinManagerOpens(std::function<void(TSkinsDownForm&)> steps) {
-    auto* poll = new QTimer;
-    poll->setInterval(10);
-    QObject::connect(poll, &QTimer::timeout, [poll, steps] {
-        auto* form = qobject_cast<TSkinsDownForm*>(QApplication::activeModalWidget());
-        if (form == nullptr || !form->isVisible()) return;
-        poll->stop();
-        poll->deleteLater();
-        steps(*form);
-        QTest::mouseClick(form->findChild<QPushButton*>("Closebt"), Qt::LeftButton);
+    quillmere::test::WhenModalDialogOpens<TSkinsDownForm>([steps](TSkinsDownForm& form) {
+        steps(form);
+        QTest::mouseClick(form.findChild<QPushButton*>("Closebt"), Qt::LeftButton);
     });
-    poll->start();
 }
 
 QListWidget* ListOf(TSkinsDownForm& form) { return form.findChild<QListWidget*>("ListBox"); }
