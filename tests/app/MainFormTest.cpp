@@ -280,7 +280,7 @@ TEST_F(MainFormTest, SettingsAreReadAtStartAndEveryFieldWrittenAtExit) {
     Action("ToolsMenuVert")->trigger();
     form.FOptions.SkinName = "Skins/none.skn";
     quillmere::RunGuarded([&form] { form.FormDestroy(); });
-    EXPECT_EQ(ReadFile(FDir / "Quillmere.ini"),
+    EXPECT_EQ(quillmere::test::ReadAll(FDir / "Quillmere.ini"),
               "; kept\r\n[\xBB\xF9\xB1\xBE\xC9\xE8\xD6\xC3]\r\nfonthovz=1\r\n"
               "FontNameCbb=Quillmere Grid\r\nFontHeightSe=15\r\nSolidEd=a@b\r\nBlankEd=a-b\r\n"
               "OpenLastChk=1\r\nLastDoc=doc.txt\r\nSkinName=Skins/none.skn\r\n");

@@ -48,7 +48,7 @@ TEST_F(MainFormTest, AWholeSession) {
     form.FileMenuCloseClick();
     EXPECT_FALSE(form.isVisible());
     quillmere::RunGuarded([&form] { form.FormDestroy(); });
-    EXPECT_NE(ReadFile(FDir / "Quillmere.ini").find("two.skn"), std::string::npos);
+    EXPECT_NE(quillmere::test::ReadAll(FDir / "Quillmere.ini").find("two.skn"), std::string::npos);
     FForm.reset();
     qApp->setStyleSheet(QString());
 }

@@ -28,6 +28,7 @@
 #include "AppOptionsPrinter.h"
 #include "Main.h"
 #include "ModalDialog.h"
+#include "NamedChild.h"
 #include "Options.h"
 #include "PictureText.h"
 #include "SettingsFile.h"
@@ -60,9 +61,7 @@ TAppOptions Stored() {
 
 template <typename T>
 T* Child(QWidget& parent, const char* name) {
-    T* child = parent.findChild<T*>(QString::fromLatin1(name));
-    EXPECT_NE(child, nullptr) << name;
-    return child;
+    return quillmere::test::NamedChild<T>(&parent, name);
 }
 
 // Lets events run until `condition` holds; false if it never does. Qt Test's QTRY_ macros are
