@@ -26,6 +26,7 @@
 #include "QuillmereApplication.h"
 #include "SettingsFile.h"
 #include "SkinsDown.h"
+#include "Version.h"
 #include "WebAddresses.h"
 #include "ui_Main.h"
 
@@ -38,7 +39,6 @@ const QStringList CommonTexts = {
 
 namespace {
 
-constexpr const char* Version = "1.00";
 constexpr const char* Edition = "正式版";
 
 // The most picture text the editor is given, in bytes of UTF-8: a larger picture is refused
@@ -65,9 +65,6 @@ void InitAppInfo(const QString& programDir) {
 TMainForm::TMainForm(QWidget* parent)
     : QMainWindow(parent), FUi((InitResources(), std::make_unique<Ui::TMainForm>())) {
     FUi->setupUi(this);
-    QFont windowFont(QStringLiteral("宋体"));
-    windowFont.setPixelSize(14);
-    setFont(windowFont);
 
     // The first panel shows hints and the window size, whichever came last.
     FHintPanel = new QLabel(this);
@@ -145,7 +142,7 @@ void TMainForm::FormCreate() {
         widget->setCursor(Qt::PointingHandCursor);
     }
     QCoreApplication::setApplicationName(AppInfo.AppName);
-    setWindowTitle(AppInfo.AppName + QStringLiteral(" v") + QLatin1String(Version) +
+    setWindowTitle(AppInfo.AppName + QStringLiteral(" v") + QLatin1String(quillmere::ShownVersion) +
                    QStringLiteral(" ") + QString::fromUtf8(Edition));
     QDir::setCurrent(AppInfo.ExeDir);  // a failure changes nothing that matters
     LoadSettings();
@@ -219,6 +216,8 @@ void TMainForm::ToolsMenuCopyTextClick() {
     FUi->Memo->copy();
 }
 
+// The two arrangement commands do the same: each switches to the other arrangement, so that its
+// shortcut (Ctrl+H, Ctrl+Z) works as a toggle; each keeps its own handler, as every command does.
 void TMainForm::ToolsMenuHorzClick() {
     FOptions.Horizontal = !FOptions.Horizontal;
     SyncArrangement();

@@ -4,6 +4,7 @@
 #include <QMouseEvent>
 #include <QUrl>
 
+#include "Version.h"
 #include "WebAddresses.h"
 #include "ui_OrlanAbout.h"
 
@@ -19,14 +20,11 @@ TOrlanAboutForm::TOrlanAboutForm(QWidget* owner)
                          Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
       FUi(std::make_unique<Ui::TOrlanAboutForm>()) {
     FUi->setupUi(this);
-    QFont formFont(QStringLiteral("宋体"));
-    formFont.setPixelSize(14);
-    setFont(formFont);
-    QFont nameFont(QStringLiteral("宋体"));
+    // The name stands out in the window font, larger and bold.
+    QFont nameFont = font();
     nameFont.setPixelSize(19);
     nameFont.setBold(true);
     FUi->SoftNameLbl->setFont(nameFont);
-    FUi->WebSiteLbl->setFont(formFont);
     // The name in red and the address in blue, held in the labels' palettes rather than in style
     // sheets of their own, so that a skin can give them colours that stand out on its ground.
     const auto colour = [](QLabel* label, const QColor& colour) {
@@ -51,7 +49,8 @@ TOrlanAboutForm::~TOrlanAboutForm() = default;
 void TOrlanAboutForm::FormCreate() {
     const QString date = QString::fromLatin1(ReleaseDate);
     FUi->SoftNameLbl->setText(QString::fromLatin1(SoftName));
-    FUi->VersionLbl->setText(QStringLiteral("发行版本: v1.00 正式版"));
+    FUi->VersionLbl->setText(QStringLiteral("发行版本: v") +
+                             QLatin1String(quillmere::ShownVersion) + QStringLiteral(" 正式版"));
     FUi->WebSiteLbl->setText(QString::fromLatin1(quillmere::MakerHomePage));
     FUi->DateLbl->setText(QStringLiteral("发行日期:") + date.mid(0, 4) + QStringLiteral("年") +
                           date.mid(4, 2) + QStringLiteral("月"));

@@ -21,6 +21,7 @@
 #include <string_view>
 #include <vector>
 
+#include "AppOptions.h"
 #include "Columns.h"
 #include "FontConfig.h"
 #include "GlyphRasterizer.h"
@@ -32,6 +33,7 @@
 #include "PictureWriter.h"
 #include "SettingsFile.h"
 #include "Utf8.h"
+#include "Version.h"
 
 namespace {
 
@@ -118,10 +120,13 @@ enum LongOnly {
 // The most picture text drawn unless --max-output says otherwise: one gibibyte.
 constexpr uint64_t DefaultMaxOutput = uint64_t{1} << 30;
 
+// The face, size, fill texts and arrangement the program starts with when nothing says otherwise.
+const quillmere::TAppOptions Defaults{};
+
 struct CliOptions {
-    quillmere::FontSpec Font{"宋体", 18, 96};
-    quillmere::FillTexts Fill{"#", " "};
-    bool Horizontal = true;
+    quillmere::FontSpec Font{Defaults.FontName, Defaults.FontHeight, 96};
+    quillmere::FillTexts Fill{Defaults.SolidText, Defaults.BlankText};
+    bool Horizontal = Defaults.Horizontal;
     std::string SettingsPath;
     bool Trim = false;
     bool ListFonts = false;
@@ -370,7 +375,7 @@ CliOptions ParseArguments(int argc, char** argv) {
             case 'h':
                 PrintAndExit(HelpText);
             case OptVersion:
-                PrintAndExit(std::string(ProgramName) + " " + QUILLMERE_VERSION + "\n");
+                PrintAndExit(std::string(ProgramName) + " " + quillmere::Version + "\n");
             case ':':
                 UsageError(std::string("option '") + argv[optind - 1] + "' needs a value");
             default:

@@ -37,8 +37,12 @@ install_missing() {
         "${missing[@]}"
 }
 
+# The test mode builds with warnings as errors ("build werror"); the others do not.
 build() {
-    cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+    local werror=OFF
+    [ "${1:-}" = werror ] && werror=ON
+    cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+        -DQUILLMERE_WERROR="$werror"
     cmake --build "$build_dir"
 }
 
@@ -105,7 +109,7 @@ case "$mode" in
         ;;
     test)
         install_missing
-        build
+        build werror
         ctest --test-dir "$build_dir" --output-on-failure -j "$(nproc)"
         test_sanitized
         ;;

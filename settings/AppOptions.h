@@ -15,7 +15,8 @@ struct TAppOptions {
     std::string FontName = "宋体";
     int32_t FontHeight = 18;  // points
     bool Horizontal = true;   // characters side by side rather than stacked
-    // Unlike the original, a first run draws something: "#" for ink, one blank around it.
+    // A first run draws something visible: "#" for ink, one blank around it (empty fill texts
+    // would give a picture of nothing).
     std::string SolidText = "#";
     std::string BlankText = " ";
 

@@ -54,14 +54,23 @@ fs::path FollowLink(const fs::path& path) {
 }
 
 // A new, empty file beside `target` that no one else has, or -1.
-int CreateSiblingFile(const fs::path& target, fs::path& created) {
+int CreateSiblingFile(const fs::path& target, const FileReplacement::Style& style,
+                      fs::path& created) {
     const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
-    const std::string stem = "." + target.filename().string() + ".tmp" + std::to_string(getpid());
+    const std::string stem =
+        (style.Stem.empty() ? "." + target.filename().string() + ".tmp" : style.Stem) +
+        std::to_string(getpid());
     for (int attempt = 0; attempt < 100; ++attempt) {
-        created = folder / (stem + "-" + std::to_string(attempt));
-        const int descriptor = open(created.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (descriptor >= 0 || errno != EEXIST) return descriptor;
+        created = folder / (stem + "-" + std::to_string(attempt) + style.Suffix);
+        const int descriptor = open(created.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
+                                    static_cast<mode_t>(style.CreateMode));
+        if (descriptor >= 0) return descriptor;
+        if (errno != EEXIST) break;
     }
+    // Nothing of ours is at the last name tried, so nothing is to be removed later.
+    const int error = errno;
+    created.clear();
+    errno = error;
     return -1;
 }
 
@@ -98,7 +107,13 @@ FileContents ReadFileBytes(const fs::path& path) {
     return {FileState::Read, std::move(bytes)};
 }
 
-FileReplacement::FileReplacement(const fs::path& path) : FTarget(FollowLink(path)) {
+FileReplacement::FileReplacement(const fs::path& path, const Style& style)
+    : FTarget(style.LikeOldFile ? FollowLink(path) : path) {
+    if (!style.LikeOldFile) {
+        FDescriptor = CreateSiblingFile(FTarget, style, FTemporary);
+        if (FDescriptor < 0) Fail(errno != 0 ? errno : EEXIST);
+        return;
+    }
     struct stat status {};
     std::optional<struct stat> old;
     if (stat(FTarget.c_str(), &status) == 0) {
@@ -114,7 +129,7 @@ FileReplacement::FileReplacement(const fs::path& path) : FTarget(FollowLink(path
         }
         old = status;
     }
-    FDescriptor = CreateSiblingFile(FTarget, FTemporary);
+    FDescriptor = CreateSiblingFile(FTarget, style, FTemporary);
     if (FDescriptor < 0) {
         Fail(errno != 0 ? errno : EEXIST);
         return;

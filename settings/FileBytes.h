@@ -30,7 +30,23 @@ FileContents ReadFileBytes(const std::filesystem::path& path);
 // system's errno of it, and the other calls do nothing and report failure.
 class FileReplacement final {
 public:
-    explicit FileReplacement(const std::filesystem::path& path);
+    // How the new file is made. The default suits a file the user keeps (the settings, the
+    // CLI's output); a fetched file takes none of the old file's traits.
+    struct Style {
+        // The new file is Stem + process id + "-" + attempt + Suffix in the target's folder; an
+        // empty Stem means "." + the target's name + ".tmp". A leading "." keeps it out of
+        // folder listings.
+        std::string Stem{};
+        std::string Suffix{};
+        // Follow a symbolic link at the path, refuse a read-only file and give the new file the
+        // old one's permission bits and owner. Without it the link or file is simply replaced
+        // and the new file gets CreateMode (less the umask).
+        bool LikeOldFile = true;
+        unsigned CreateMode = 0666;
+    };
+
+    explicit FileReplacement(const std::filesystem::path& path) : FileReplacement(path, Style{}) {}
+    FileReplacement(const std::filesystem::path& path, const Style& style);
     ~FileReplacement();
     FileReplacement(const FileReplacement&) = delete;
     FileReplacement& operator=(const FileReplacement&) = delete;

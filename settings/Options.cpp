@@ -47,9 +47,6 @@ TOptionsForm::TOptionsForm(const quillmere::TAppOptions& options, QWidget* owner
       FOptions(options),
       FUi(std::make_unique<Ui::TOptionsForm>()) {
     FUi->setupUi(this);
-    QFont windowFont(QStringLiteral("宋体"));
-    windowFont.setPixelSize(14);
-    setFont(windowFont);
 
     FUi->OkBt->setFocus();  // first in the tab order, so the dialog opens with OK focused
 

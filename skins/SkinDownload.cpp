@@ -6,12 +6,14 @@
 #include <optional>
 #include <string_view>
 
-#include <fcntl.h>
 #include <signal.h>
 #include <strings.h>
 #include <unistd.h>
 
 #include <curl/curl.h>
+
+#include "FileBytes.h"
+#include "Version.h"
 
 namespace quillmere {
 namespace {
@@ -33,63 +35,14 @@ void InitCurlOnce() {
     (void)initialised;
 }
 
-// The new file that the body is written into, beside the target; removed unless kept.
-class PartFile final {
-public:
-    explicit PartFile(const fs::path& target) {
-        const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
-        // A leading "." keeps a half-fetched file out of every skin listing; a short name fits
-        // beside a target whose name is as long as names get.
-        const std::string stem = ".download" + std::to_string(getpid());
-        for (int attempt = 0; attempt < 100; ++attempt) {
-            const fs::path path = folder / (stem + "-" + std::to_string(attempt) + ".part");
-            FDescriptor = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-            if (FDescriptor >= 0) {
-                FPath = path;
-                return;
-            }
-            if (errno != EEXIST) return;
-        }
-    }
-    ~PartFile() {
-        if (FDescriptor >= 0) close(FDescriptor);
-        if (!FPath.empty()) unlink(FPath.c_str());
-    }
-    PartFile(const PartFile&) = delete;
-    PartFile& operator=(const PartFile&) = delete;
-
-    bool IsOpen() const { return FDescriptor >= 0; }
-
-    bool Write(std::string_view bytes) {
-        while (!bytes.empty()) {
-            const ssize_t written = write(FDescriptor, bytes.data(), bytes.size());
-            if (written < 0) {
-                if (errno == EINTR) continue;
-                return false;
-            }
-            bytes.remove_prefix(static_cast<size_t>(written));
-        }
-        return true;
-    }
-
-    // Closes the file and renames it over the target.
-    bool MoveTo(const fs::path& target) {
-        const int descriptor = FDescriptor;
-        FDescriptor = -1;
-        if (fsync(descriptor) != 0 || close(descriptor) != 0) return false;
-        if (rename(FPath.c_str(), target.c_str()) != 0) return false;
-        FPath.clear();
-        return true;
-    }
-
-private:
-    int FDescriptor = -1;
-    fs::path FPath;
-};
+// The new file that the body is written into, beside the target; removed unless committed. A
+// leading "." keeps a half-fetched file out of every skin listing; a short name fits beside a
+// target whose name is as long as names get; RemoveLeftoverParts knows the name by its form.
+const FileReplacement::Style PartFile{".download", ".part", false, 0644};
 
 struct Sink {
     CURL* Handle = nullptr;
-    PartFile* File = nullptr;
+    FileReplacement* File = nullptr;
     std::uint64_t MaxBytes = 0;
     std::uint64_t Received = 0;
     bool TooLarge = false;
@@ -229,8 +182,8 @@ DownloadResult DownloadFile(const std::string& address, const fs::path& target,
     InitCurlOnce();
     const CurlUrl url = ParseHttpAddress(address);
     if (!url) return {false, "not an http address: " + address};
-    PartFile part(target);
-    if (!part.IsOpen()) return {false, "cannot create a file beside " + target.string()};
+    FileReplacement part(target, PartFile);
+    if (!part.Ok()) return {false, "cannot create a file beside " + target.string()};
     const CurlHandle curl(curl_easy_init());
     if (!curl) return {false, "libcurl could not start"};
     CURL* handle = curl.get();
@@ -258,7 +211,8 @@ DownloadResult DownloadFile(const std::string& address, const fs::path& target,
     curl_easy_setopt(handle, CURLOPT_LOW_SPEED_TIME,
                      static_cast<long>(options.LowSpeedTime.count()));
     curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(handle, CURLOPT_USERAGENT, "Quillmere/1.00");
+    const std::string userAgent = std::string("Quillmere/") + Version;
+    curl_easy_setopt(handle, CURLOPT_USERAGENT, userAgent.c_str());
     curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, WriteBody);
     curl_easy_setopt(handle, CURLOPT_WRITEDATA, &sink);
     curl_easy_setopt(handle, CURLOPT_HEADERFUNCTION, ReadHeader);
@@ -280,7 +234,7 @@ DownloadResult DownloadFile(const std::string& address, const fs::path& target,
         return {false, "the body's length differs from its Content-Length"};
     }
     if (options.Accept && !options.Accept(body)) return {false, "the body was refused"};
-    if (!part.MoveTo(target)) return {false, "cannot store " + target.string()};
+    if (!part.Commit()) return {false, "cannot store " + target.string()};
     return {true, {}};
 }
 

@@ -49,9 +49,6 @@ TSkinsDownForm::TSkinsDownForm(const SkinFolders& folders, quillmere::SkinData& 
       FSkinDir(WithSeparator(folders.SkinDir)),
       FSkinData(&skinData) {
     FUi->setupUi(this);
-    QFont dialogFont(QStringLiteral("宋体"));
-    dialogFont.setPixelSize(14);
-    setFont(dialogFont);
     setWindowFlag(Qt::MSWindowsFixedSizeDialogHint);
     move(188, 189);
 

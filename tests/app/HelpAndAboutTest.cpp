@@ -7,6 +7,7 @@
 #include <QUrl>
 
 #include "MainFormFixture.h"
+#include "ModalDialog.h"
 #include "ScopedEnvironment.h"
 #include "TempFolder.h"
 #include "WebAddresses.h"
@@ -136,18 +137,10 @@ TEST_F(MainFormTest, HelpAndHomePageAreHandedToTheDesktop) {
     EXPECT_TRUE(QUrl(AppInfo.WebSite).host().endsWith("example.com"));
 }
 
-// Runs `check` on the about box once it is open, then lets `close` shut it.
+// Runs `check` on the about box that `opener` brings up.
 void WithAboutBox(QWidget* opener, const std::function<void(QDialog*)>& check) {
-    bool seen = false;
-    QTimer::singleShot(0, [&] {
-        auto* box = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-        ASSERT_NE(box, nullptr);
-        seen = true;
-        check(box);
-        if (box->isVisible()) box->reject();
-    });
-    qobject_cast<QToolButton*>(opener)->click();
-    EXPECT_TRUE(seen);
+    quillmere::test::InModalDialog([opener] { qobject_cast<QToolButton*>(opener)->click(); },
+                                   check);
 }
 
 TEST_F(MainFormTest, AboutBoxShowsNameVersionDateAndOpensTwoPages) {
@@ -164,6 +157,14 @@ TEST_F(MainFormTest, AboutBoxShowsNameVersionDateAndOpensTwoPages) {
         EXPECT_EQ(label("DateLbl")->text(), "发行日期:2005年06月");
         EXPECT_EQ(label("WebSiteLbl")->text(), quillmere::MakerHomePage);
         EXPECT_EQ(label("CompanyImg")->pixmap().size(), QSize(160, 40));
+        // The box and its labels in the window font, the name larger and bold.
+        for (const char* name : {"VersionLbl", "DateLbl", "WebSiteLbl"}) {
+            EXPECT_EQ(label(name)->font().family(), "宋体") << name;
+            EXPECT_EQ(label(name)->font().pixelSize(), 14) << name;
+        }
+        EXPECT_EQ(label("SoftNameLbl")->font().family(), "宋体");
+        EXPECT_EQ(label("SoftNameLbl")->font().pixelSize(), 19);
+        EXPECT_TRUE(label("SoftNameLbl")->font().bold());
         QTest::mouseClick(label("CompanyImg"), Qt::LeftButton);
         QTest::mouseClick(label("WebSiteLbl"), Qt::LeftButton);
         EXPECT_TRUE(box->isVisible());

@@ -9,7 +9,6 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
-#include <sstream>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -24,6 +23,7 @@
 #include "Main.h"
 #include "NamedChild.h"
 #include "PictureText.h"
+#include "TempFolder.h"
 
 namespace quillmere_test {
 
@@ -31,13 +31,6 @@ namespace fs = std::filesystem;
 
 // "[基本设置]" in the settings file's code page.
 const std::string Section = "[\xBB\xF9\xB1\xBE\xC9\xE8\xD6\xC3]\r\n";
-
-inline std::string ReadFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 // A program folder of its own for every test, with the settings file the test writes there.
 class MainFormTest : public ::testing::Test {

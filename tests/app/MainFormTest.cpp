@@ -70,7 +70,8 @@ TEST_F(MainFormTest, EveryArrangementCommandSwitchesToTheOtherArrangement) {
     TMainForm& form = Open();
     ExpectArrangementShown(true);
     Memo()->setPlainText("unchanged");
-    // Choosing the arrangement already in force switches away from it, as the original did.
+    // Every arrangement command toggles, so choosing the arrangement already in force switches
+    // away from it.
     QTest::mouseClick(Button("ToolsMenuHorzBt"), Qt::LeftButton);
     ExpectArrangementShown(false);
     QTest::mouseClick(Button("ToolsMenuVertBt"), Qt::LeftButton);
@@ -251,6 +252,8 @@ TEST_F(MainFormTest, StatusPanelShowsTheSizeOrTheHintWhicheverCameLast) {
 TEST_F(MainFormTest, CaptionAndPanelLayout) {
     TMainForm& form = Open();
     EXPECT_EQ(form.windowTitle(), "Quillmere v1.00 正式版");
+    EXPECT_EQ(form.font().family(), "宋体");
+    EXPECT_EQ(form.font().pixelSize(), 14);
     EXPECT_EQ(QCoreApplication::applicationName(), "Quillmere");
     QWidget* panel = Child<QWidget>("Panel");
     form.resize(620, 480);
@@ -277,7 +280,7 @@ TEST_F(MainFormTest, SettingsAreReadAtStartAndEveryFieldWrittenAtExit) {
     Action("ToolsMenuVert")->trigger();
     form.FOptions.SkinName = "Skins/none.skn";
     quillmere::RunGuarded([&form] { form.FormDestroy(); });
-    EXPECT_EQ(ReadFile(FDir / "Quillmere.ini"),
+    EXPECT_EQ(quillmere::test::ReadAll(FDir / "Quillmere.ini"),
               "; kept\r\n[\xBB\xF9\xB1\xBE\xC9\xE8\xD6\xC3]\r\nfonthovz=1\r\n"
               "FontNameCbb=Quillmere Grid\r\nFontHeightSe=15\r\nSolidEd=a@b\r\nBlankEd=a-b\r\n"
               "OpenLastChk=1\r\nLastDoc=doc.txt\r\nSkinName=Skins/none.skn\r\n");

@@ -16,6 +16,7 @@
 #include <QTimer>
 
 #include "Main.h"
+#include "ModalDialog.h"
 #include "QuillmereApplication.h"
 #include "ScopedEnvironment.h"
 #include "TempFolder.h"
@@ -24,6 +25,7 @@ namespace quillmere_test {
 namespace {
 
 namespace fs = std::filesystem;
+using quillmere::test::InModalDialog;
 using quillmere::test::ScopedEnvironment;
 using quillmere::test::TempFolder;
 using quillmere::test::WriteAll;
@@ -137,20 +139,6 @@ std::set<std::string> Snapshot(const fs::path& folder) {
         files.insert(line);
     }
     return files;
-}
-
-// Runs `steps` on the next modal dialog, which `open` brings up.
-void InModalDialog(const std::function<void()>& open, const std::function<void(QDialog*)>& steps) {
-    bool seen = false;
-    QTimer::singleShot(0, [&] {
-        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-        ASSERT_NE(dialog, nullptr);
-        seen = true;
-        steps(dialog);
-        if (dialog->isVisible()) dialog->reject();
-    });
-    open();
-    EXPECT_TRUE(seen);
 }
 
 QStringList Entries(const QListWidget* list) {

@@ -9,25 +9,13 @@
 #include <QTimer>
 
 #include "MainFormFixture.h"
+#include "ModalDialog.h"
 #include "QuillmereApplication.h"
 
 namespace quillmere_test {
 namespace {
 
-// Runs `steps` on the next modal dialog, which `open` brings up, and fails if none came.
-void InModalDialog(const std::function<void()>& open,
-                   const std::function<void(QDialog*)>& steps) {
-    bool seen = false;
-    QTimer::singleShot(0, [&] {
-        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-        ASSERT_NE(dialog, nullptr);
-        seen = true;
-        steps(dialog);
-        if (dialog->isVisible()) dialog->reject();
-    });
-    open();
-    EXPECT_TRUE(seen);
-}
+using quillmere::test::InModalDialog;
 
 TEST_F(MainFormTest, AWholeSession) {
     fs::create_directories(FDir / "Skins");
@@ -60,7 +48,7 @@ TEST_F(MainFormTest, AWholeSession) {
     form.FileMenuCloseClick();
     EXPECT_FALSE(form.isVisible());
     quillmere::RunGuarded([&form] { form.FormDestroy(); });
-    EXPECT_NE(ReadFile(FDir / "Quillmere.ini").find("two.skn"), std::string::npos);
+    EXPECT_NE(quillmere::test::ReadAll(FDir / "Quillmere.ini").find("two.skn"), std::string::npos);
     FForm.reset();
     qApp->setStyleSheet(QString());
 }

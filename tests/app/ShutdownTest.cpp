@@ -23,7 +23,7 @@ protected:
     }
 
     void ExpectChangedSettingsSaved() {
-        const std::string saved = ReadFile(FDir / "Quillmere.ini");
+        const std::string saved = quillmere::test::ReadAll(FDir / "Quillmere.ini");
         EXPECT_NE(saved.find("FontHovz=0\r\n"), std::string::npos) << saved;
         EXPECT_NE(saved.find("FontHeightSe=33\r\n"), std::string::npos) << saved;
     }

@@ -20,6 +20,12 @@ using test::FolderNames;
 using test::ReadAll;
 using test::WriteAll;
 
+mode_t GetUmask() {
+    const mode_t mask = umask(0);
+    umask(mask);
+    return mask;
+}
+
 class FileReplacementTest : public ::testing::Test {
 protected:
     test::TempFolder FFolder;
@@ -48,6 +54,34 @@ TEST_F(FileReplacementTest, WithoutCommitTheOldFileStaysAndNothingIsLeftBeside) 
     }
     EXPECT_EQ(ReadAll(FPath), "old");
     EXPECT_EQ(FolderNames(FFolder.Path()), std::vector<std::string>{"out.txt"});
+}
+
+// A fetched file: the new file has the given short name until it is committed, and a read-only
+// file or a symbolic link at the path is itself replaced, with the mode asked for.
+TEST_F(FileReplacementTest, AFetchedFileReplacesWhateverFileOrLinkIsThere) {
+    const FileReplacement::Style fetched{".download", ".part", false, 0644};
+    const std::string partName = ".download" + std::to_string(getpid()) + "-0.part";
+    WriteAll(FFolder.Path() / "kept.txt", "kept");
+    fs::create_symlink("kept.txt", FFolder.Path() / "link.txt");
+    WriteAll(FPath, "old");
+    fs::permissions(FPath, fs::perms::owner_read);
+    for (const fs::path& path : {FPath, FFolder.Path() / "link.txt"}) {
+        {
+            FileReplacement replacement(path, fetched);
+            ASSERT_TRUE(replacement.Ok()) << path;
+            EXPECT_TRUE(fs::is_regular_file(FFolder.Path() / partName)) << path;
+            EXPECT_TRUE(replacement.Write("fetched"));
+            EXPECT_TRUE(replacement.Commit());
+        }
+        EXPECT_FALSE(fs::is_symlink(path)) << path;
+        EXPECT_EQ(ReadAll(path), "fetched") << path;
+        struct stat status {};
+        ASSERT_EQ(stat(path.c_str(), &status), 0);
+        EXPECT_EQ(status.st_mode & 0777, 0644 & ~GetUmask()) << path;
+    }
+    EXPECT_EQ(ReadAll(FFolder.Path() / "kept.txt"), "kept");
+    EXPECT_EQ(FolderNames(FFolder.Path()),
+              (std::vector<std::string>{"kept.txt", "link.txt", "out.txt"}));
 }
 
 TEST_F(FileReplacementTest, RefusesWhatIsNoPlainFileWithTheReason) {

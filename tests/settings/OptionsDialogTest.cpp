@@ -25,22 +25,14 @@
 #include <QToolButton>
 #include <QWindow>
 
+#include "AppOptionsPrinter.h"
 #include "Main.h"
+#include "ModalDialog.h"
+#include "NamedChild.h"
 #include "Options.h"
 #include "PictureText.h"
 #include "SettingsFile.h"
 #include "TempFolder.h"
-
-namespace quillmere {
-
-void PrintTo(const TAppOptions& o, std::ostream* out) {
-    *out << "{OpenLast=" << o.OpenLast << " LastDoc=\"" << o.LastDoc << "\" SkinName=\""
-         << o.SkinName << "\" FontName=\"" << o.FontName << "\" FontHeight=" << o.FontHeight
-         << " Horizontal=" << o.Horizontal << " SolidText=\"" << o.SolidText << "\" BlankText=\""
-         << o.BlankText << "\"}";
-}
-
-}  // namespace quillmere
 
 namespace {
 
@@ -69,9 +61,7 @@ TAppOptions Stored() {
 
 template <typename T>
 T* Child(QWidget& parent, const char* name) {
-    T* child = parent.findChild<T*>(QString::fromLatin1(name));
-    EXPECT_NE(child, nullptr) << name;
-    return child;
+    return quillmere::test::NamedChild<T>(&parent, name);
 }
 
 // Lets events run until `condition` holds; false if it never does. Qt Test's QTRY_ macros are
@@ -421,20 +411,12 @@ std::string StoredKeys(const std::string& fontName = "Quillmere Grid",
            "\r\nFontHovz=0\r\nSolidEd=a@b\r\nBlankEd=a-b\r\n";
 }
 
-// Runs `steps` inside the options dialog's modal loop as soon as the dialog is open. Should the
-// steps leave it open, it is cancelled, so that a failing test cannot hang.
-void WhenDialogOpens(std::function<void(TOptionsForm&)> steps, int triesLeft = 100) {
-    QTimer::singleShot(0, [steps, triesLeft] {
-        auto* form = qobject_cast<TOptionsForm*>(QApplication::activeModalWidget());
-        if (form == nullptr) {
-            if (triesLeft > 0) WhenDialogOpens(steps, triesLeft - 1);
-            return;
-        }
-        // A dialog counts as active while its owner is, so wait for the dialog itself.
-        EXPECT_TRUE(Eventually([form] { return QApplication::activeWindow() == form; }));
-        steps(*form);
-        EXPECT_FALSE(form->isVisible()) << "the steps left the dialog open";
-        if (form->isVisible()) form->reject();
+// Runs `steps` inside the options dialog's modal loop as soon as the dialog is open; the steps
+// are to close it.
+void WhenDialogOpens(std::function<void(TOptionsForm&)> steps) {
+    quillmere::test::WhenModalDialogOpens<TOptionsForm>([steps](TOptionsForm& form) {
+        steps(form);
+        EXPECT_FALSE(form.isVisible()) << "the steps left the dialog open";
     });
 }
 

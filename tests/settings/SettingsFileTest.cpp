@@ -15,17 +15,10 @@
 
 #include <gtest/gtest.h>
 
+#include "AppOptionsPrinter.h"
 #include "TempFolder.h"
 
 namespace quillmere {
-
-void PrintTo(const TAppOptions& o, std::ostream* out) {
-    *out << "{OpenLast=" << o.OpenLast << " LastDoc=\"" << o.LastDoc << "\" SkinName=\""
-         << o.SkinName << "\" FontName=\"" << o.FontName << "\" FontHeight=" << o.FontHeight
-         << " Horizontal=" << o.Horizontal << " SolidText=\"" << o.SolidText << "\" BlankText=\""
-         << o.BlankText << "\"}";
-}
-
 namespace {
 
 namespace fs = std::filesystem;

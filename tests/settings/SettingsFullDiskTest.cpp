@@ -1,4 +1,3 @@
-#include <sys/mount.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -8,43 +7,17 @@
 
 #include <gtest/gtest.h>
 
+#include "MountedTmpfs.h"
 #include "SettingsFile.h"
 #include "TempFolder.h"
 
 namespace quillmere {
 namespace {
 
-// A small file system of its own that the test can fill to the last byte.
-class FullDisk final {
-public:
-    explicit FullDisk(const std::filesystem::path& where) : FPath(where) {
-        std::filesystem::create_directories(FPath);
-        if (mount("tmpfs", FPath.c_str(), "tmpfs", 0, "size=64k") != 0) {
-            FError = std::strerror(errno);
-        }
-    }
-    ~FullDisk() {
-        if (FError.empty()) umount(FPath.c_str());
-    }
-
-    const std::string& Error() const { return FError; }
-
-    // Writes a filler file until nothing more fits.
-    void Fill() const {
-        std::ofstream filler(FPath / "filler", std::ios::binary);
-        const std::string block(512, 'x');
-        while (filler.write(block.data(), block.size())) filler.flush();
-    }
-
-private:
-    std::filesystem::path FPath;
-    std::string FError;
-};
-
 TEST(SettingsFullDisk, SavingOnAFullDiskKeepsTheOldFileAndSaysSo) {
     if (geteuid() != 0) GTEST_SKIP() << "mounting a small tmpfs needs root";
     test::TempFolder folder;
-    const FullDisk disk(folder.Path() / "disk");
+    const test::MountedTmpfs disk(folder.Path() / "disk", "64k");
     if (!disk.Error().empty()) GTEST_SKIP() << "cannot mount a tmpfs here: " << disk.Error();
 
     const std::filesystem::path path = folder.Path() / "disk" / "Quillmere.ini";

@@ -1,7 +1,6 @@
 #include "SkinsDown.h"
 
 #include <fcntl.h>
-#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -26,6 +25,8 @@
 #include <QToolButton>
 
 #include "Main.h"
+#include "ModalDialog.h"
+#include "MountedTmpfs.h"
 #include "NamedChild.h"
 #include "SettingsFile.h"
 #include "SkinData.h"
@@ -128,6 +129,8 @@ protected:
 TEST_F(SkinsDownTest, TheDialogAsDesigned) {
     TSkinsDownForm& form = Open();
     EXPECT_EQ(form.windowTitle(), "皮肤管理器");
+    EXPECT_EQ(form.font().family(), "宋体");
+    EXPECT_EQ(form.font().pixelSize(), 14);
     EXPECT_EQ(form.size(), QSize(337, 219));
     EXPECT_EQ(form.minimumSize(), form.maximumSize());
     EXPECT_EQ(List()->geometry(), QRect(8, 10, 201, 177));
@@ -420,31 +423,9 @@ TEST_F(SkinsDownloadTest, OverwritingReplacesAFileOnlyWhenItsFetchSucceeds) {
     EXPECT_EQ(FolderNames(Skins()), (std::vector<std::string>{"s01.skn", "s02.skn"}));
 }
 
-// A file system of its own over a folder, unmounted again at scope end.
-class MountedTmpfs final {
-public:
-    explicit MountedTmpfs(const fs::path& where) : FPath(where) {
-        if (mount("tmpfs", FPath.c_str(), "tmpfs", 0, "size=256k") != 0) {
-            FError = std::strerror(errno);
-        }
-    }
-    ~MountedTmpfs() {
-        if (FError.empty()) umount(FPath.c_str());
-    }
-    const std::string& Error() const { return FError; }
-    // From now on nobody, root included, can write there.
-    bool MakeReadOnly() {
-        return mount(nullptr, FPath.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) == 0;
-    }
-
-private:
-    fs::path FPath;
-    std::string FError;
-};
-
 TEST_F(SkinsDownloadTest, AReadOnlySkinsFolderFailsEverySkinAndKeepsWhatItHolds) {
     if (geteuid() != 0) GTEST_SKIP() << "mounting a read-only file system needs root";
-    MountedTmpfs skins(Skins());
+    quillmere::test::MountedTmpfs skins(Skins(), "256k");
     if (!skins.Error().empty()) GTEST_SKIP() << "cannot mount a tmpfs here: " << skins.Error();
     WriteAll(Skins() / "s01.skn", "old");
     ASSERT_TRUE(skins.MakeReadOnly());
@@ -805,17 +786,10 @@ TEST_F(SkinsDownTest, EveryNameIsShownDistinctlyAndUsedExactly) {
 
 // Runs `steps` on the skin manager as soon as it is open, then closes it with 关闭.
 void WhenTheSkinManagerOpens(std::function<void(TSkinsDownForm&)> steps) {
-    auto* poll = new QTimer;
-    poll->setInterval(10);
-    QObject::connect(poll, &QTimer::timeout, [poll, steps] {
-        auto* form = qobject_cast<TSkinsDownForm*>(QApplication::activeModalWidget());
-        if (form == nullptr || !form->isVisible()) return;
-        poll->stop();
-        poll->deleteLater();
-        steps(*form);
-        QTest::mouseClick(form->findChild<QPushButton*>("Closebt"), Qt::LeftButton);
+    quillmere::test::WhenModalDialogOpens<TSkinsDownForm>([steps](TSkinsDownForm& form) {
+        steps(form);
+        QTest::mouseClick(form.findChild<QPushButton*>("Closebt"), Qt::LeftButton);
     });
-    poll->start();
 }
 
 QListWidget* ListOf(TSkinsDownForm& form) { return form.findChild<QListWidget*>("ListBox"); }
