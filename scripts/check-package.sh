@@ -52,12 +52,16 @@ for page in quillmere quillmere-cli; do
     zcat "$root/usr/share/man/man1/$page.1.gz" | grep -q '^\.TH' || fail "no manual page $page(1)"
 done
 
-# The command-line tool draws and writes nothing of its own.
+# The command-line tool draws and writes nothing of its own but its cache of face lookups, in
+# the user's cache folder.
 echo "== quillmere-cli"
 as_user "$root/usr/bin/quillmere-cli" --version
 picture=$(as_user "$root/usr/bin/quillmere-cli" -s 12 "你好")
 grep -q '#' <<<"$picture" || fail "quillmere-cli drew no ink"
-[ -z "$(ls -A "$work/home")" ] || fail "quillmere-cli wrote into HOME: $(ls -A "$work/home")"
+written=$(cd "$work/home" && find . -mindepth 1 ! -path ./.cache ! -path ./.cache/quillmere \
+    ! -path ./.cache/quillmere/faces | LC_ALL=C sort)
+[ -z "$written" ] || fail "quillmere-cli wrote into HOME: $written"
+rm -rf "$work/home/.cache"
 
 # The window: started, its skin manager opened and closed, then closed with the exit command.
 bundled=$(find "$root/usr/share/quillmere/Skins" -name '*.skn*' -type f | wc -l)
