@@ -1,5 +1,6 @@
-// How long the main window is busy with a large output: common Chinese text at 72 points side by
-// side (2,000 and 32,767 characters, about 490 and 500 distinct), from the output command until
+// How long the main window is busy with a large output: common Chinese text side by side (2,000
+// characters at 72 points and 32,767 at the default 18, about 490 and 500 distinct; 32,767 at 72
+// points would be over 300 MB, which the window refuses), from the output command until
 // the editor area has been laid out and painted, with the engine cold (a new window each time, so
 // nothing is drawn yet); and one resize step of the window with that output shown. Each figure
 // is printed beside its goal as a ratio (1 or less meets it).
@@ -53,10 +54,10 @@ struct Window {
     QLineEdit* Edit = nullptr;
     QPlainTextEdit* Memo = nullptr;
 
-    explicit Window(const QString& text) {
+    Window(const QString& text, int points) {
         InitAppInfo(Dir.path());
         Form = std::make_unique<TMainForm>();
-        Form->FOptions.FontHeight = 72;
+        Form->FOptions.FontHeight = points;
         Form->resize(800, 600);
         Form->show();
         Edit = Form->findChild<QLineEdit*>(QStringLiteral("Edit"));
@@ -73,6 +74,9 @@ struct Window {
     }
 };
 
+// The size each text is shown at: 72 points for 2,000 characters, the default 18 for more.
+int PointsFor(int64_t characters) { return characters <= 2000 ? 72 : 18; }
+
 void Report(benchmark::State& state, double goalMs, qsizetype shown) {
     state.counters["goal_ms"] = goalMs;
     state.counters["characters_shown"] = static_cast<double>(shown);
@@ -81,11 +85,12 @@ void Report(benchmark::State& state, double goalMs, qsizetype shown) {
 void BM_WindowEnterToDrawnCold(benchmark::State& state) {
     const QString text = CommonText(static_cast<int>(state.range(0)));
     const double goalMs = state.range(0) <= 2000 ? 60 : 500;
+    const int points = PointsFor(state.range(0));
     qsizetype shown = 0;
     double totalMs = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        auto window = std::make_unique<Window>(text);  // a new engine: nothing drawn yet
+        auto window = std::make_unique<Window>(text, points);  // a new engine: nothing drawn yet
         state.ResumeTiming();
         const auto start = std::chrono::steady_clock::now();
         window->EnterToDrawn();
@@ -117,7 +122,7 @@ BENCHMARK(BM_WindowEnterToDrawnCold)
 void BM_EngineComposeCold(benchmark::State& state) {
     const std::string text = CommonText(static_cast<int>(state.range(0))).toStdString();
     const quillmere::TAppOptions options;
-    const quillmere::FontSpec font{options.FontName, 72, 96};
+    const quillmere::FontSpec font{options.FontName, PointsFor(state.range(0)), 96};
     for (auto _ : state) {
         quillmere::PictureTextEngine engine;
         const quillmere::TextLines lines = engine.ComposeText(
@@ -135,7 +140,7 @@ BENCHMARK(BM_EngineComposeCold)
 // One step of a resize (the window one pixel wider, then back) with the 2,000-character output
 // shown: laid out again and painted.
 void BM_WindowResizeStep(benchmark::State& state) {
-    Window window(CommonText(2000));
+    Window window(CommonText(2000), PointsFor(2000));
     window.EnterToDrawn();
     int step = 0;
     double totalMs = 0;
