@@ -466,15 +466,17 @@ int Run(int argc, char** argv) {
 
     quillmere::OutputFile output(options.OutPath);
     uint64_t total = 0;
-    auto measure = [&](std::string_view text, const quillmere::FillTexts& fill) {
-        const uint64_t bytes =
-            engine.EstimateOutput(options.Horizontal, text, options.Font, fill).Bytes;
+    auto estimate = [&](std::string_view text, const quillmere::FillTexts& fill) {
+        return engine.EstimateOutput(options.Horizontal, text, options.Font, fill).Bytes;
+    };
+    // Adds a text's size to what was written so far; over the bound ends the tool.
+    auto count = [&](uint64_t bytes) {
         total = bytes > UINT64_MAX - total ? UINT64_MAX : total + bytes;
         CheckBound(total, options.MaxOutput);
     };
     // Each text is measured before it is drawn, then written out slice by slice as it is made.
     std::function<void(std::string_view)> render = [&](std::string_view text) {
-        measure(text, options.Fill);
+        count(estimate(text, options.Fill));
         engine.WriteText(options.Horizontal, text, options.Font, options.Fill, options.Trim,
                          [&output](std::string_view slice) {
                              output.Write(slice);
@@ -491,12 +493,7 @@ int Run(int argc, char** argv) {
         // A laid-out picture holds a byte a pixel before it is written, so it is measured as
         // one-byte fill texts as well as with its own.
         render = [&](std::string_view text) {
-            const uint64_t before = total;
-            measure(text, options.Fill);
-            const uint64_t withOwnFills = total;
-            total = before;
-            measure(text, {"#", " "});
-            total = std::max(total, withOwnFills);
+            count(std::max(estimate(text, options.Fill), estimate(text, {"#", " "})));
             writer->Write(layout->Compose(text),
                           [&](std::string_view part) { output.Write(part); });
             output.Flush();
