@@ -14,6 +14,7 @@
 #include <fontconfig/fontconfig.h>
 
 #include "FontConfig.h"
+#include "FuzzInput.h"
 #include "PictureText.h"
 #include "Utf8.h"
 
@@ -55,15 +56,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const char* face = Faces[(data[1] >> 1) % 3];
     const bool horizontal = (data[1] & 1) != 0;
     const size_t solidLength = data[2] % 9, blankLength = data[3] % 9;
-    size_t at = 4;
-    auto take = [&](size_t length) {
-        const size_t n = std::min(length, size - at);
-        std::string text(reinterpret_cast<const char*>(data + at), n);
-        at += n;
-        return text;
-    };
-    const quillmere::FillTexts fill{take(solidLength), take(blankLength)};
-    const std::string text = take(MaxTextBytes);
+    quillmere::FuzzInput input(data, size, 4);
+    const quillmere::FillTexts fill = input.TakeFill(solidLength, blankLength);
+    const std::string text = input.Take(MaxTextBytes);
     const quillmere::FontSpec font{face, points, 96};
 
     const std::vector<std::string> lines =

@@ -15,6 +15,7 @@
 #include <fontconfig/fontconfig.h>
 
 #include "FontConfig.h"
+#include "FuzzInput.h"
 #include "InkColours.h"
 #include "PictureLayout.h"
 #include "PictureText.h"
@@ -70,15 +71,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     options.Alignment = static_cast<quillmere::Align>((data[1] >> 2) % 3);
     const bool gradient = (data[1] & 16) != 0;
     const size_t solidLength = data[2] % 9, blankLength = data[3] % 9;
-    size_t at = 4;
-    auto take = [&](size_t length) {
-        const size_t n = std::min(length, size - at);
-        std::string text(reinterpret_cast<const char*>(data + at), n);
-        at += n;
-        return text;
-    };
-    const quillmere::FillTexts fill{take(solidLength), take(blankLength)};
-    const std::string text = take(MaxTextBytes);
+    quillmere::FuzzInput input(data, size, 4);
+    const quillmere::FillTexts fill = input.TakeFill(solidLength, blankLength);
+    const std::string text = input.Take(MaxTextBytes);
 
     const quillmere::InkColours colours(gradient
                                             ? std::vector<quillmere::Rgb>{{255, 0, 0}, {0, 0, 255}}
