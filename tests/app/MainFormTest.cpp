@@ -295,25 +295,6 @@ TEST_F(MainFormTest, AStoredSkinIsAppliedAtStart) {
     qApp->setStyleSheet(QString());
 }
 
-TEST_F(MainFormTest, ASettingsFileThatCannotBeWrittenIsReportedAtExit) {
-    // A program folder below a plain file can never hold a settings file, even for root.
-    std::ofstream(FDir / "file") << "x";
-    InitAppInfo(QString::fromStdString((FDir / "file" / "dir").string()));
-    Open();
-    QString shown;
-    QTimer::singleShot(0, [&shown] {
-        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        ASSERT_NE(box, nullptr);
-        EXPECT_EQ(box->icon(), QMessageBox::Critical);
-        shown = box->text();
-        box->accept();
-    });
-    quillmere::RunGuarded([this] { FForm->FormDestroy(); });
-    EXPECT_EQ(shown,
-              "Unable to write to " +
-                  QString::fromStdString((FDir / "file" / "dir" / "Quillmere.ini").string()));
-}
-
 // The critical message box the next step shows, its text; empty when none came.
 QString CriticalBoxText(const std::function<void()>& step) {
     QString shown;
@@ -326,6 +307,18 @@ QString CriticalBoxText(const std::function<void()>& step) {
     });
     step();
     return shown;
+}
+
+TEST_F(MainFormTest, ASettingsFileThatCannotBeWrittenIsReportedAtExit) {
+    // A program folder below a plain file can never hold a settings file, even for root.
+    std::ofstream(FDir / "file") << "x";
+    InitAppInfo(QString::fromStdString((FDir / "file" / "dir").string()));
+    Open();
+    const QString shown =
+        CriticalBoxText([this] { quillmere::RunGuarded([this] { FForm->FormDestroy(); }); });
+    EXPECT_EQ(shown,
+              "Unable to write to " +
+                  QString::fromStdString((FDir / "file" / "dir" / "Quillmere.ini").string()));
 }
 
 TEST_F(MainFormTest, APictureOverTheBoundIsRefusedBeforeDrawingAndTheEditorKept) {
