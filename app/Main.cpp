@@ -13,7 +13,6 @@
 #include <QScreen>
 #include <QStatusBar>
 #include <QStatusTipEvent>
-#include <QStringDecoder>
 #include <QSystemTrayIcon>
 #include <QTimer>
 #include <QToolButton>
@@ -25,6 +24,7 @@
 #include "OrlanAbout.h"
 #include "QuillmereApplication.h"
 #include "SettingsFile.h"
+#include "ShownText.h"
 #include "SkinsDown.h"
 #include "Version.h"
 #include "WebAddresses.h"
@@ -176,36 +176,12 @@ void TMainForm::ToolsMenuTxtOutClick() {
     const bool horizontal = FUi->ToolsMenuHorzBt->isChecked();
     const std::string input = text.toStdString();
     const quillmere::FillTexts fill{FOptions.SolidText, FOptions.BlankText};
-    // A picture over the bound is refused before it is drawn. Failures are shown here rather
-    // than thrown back through Qt's signals; either way the editor keeps what it shows.
+    // Failures are shown here rather than thrown back through Qt's signals; either way the
+    // editor keeps what it shows.
     QString shown;
     bool drawn = false;
     quillmere::RunGuarded([&] {
-        const uint64_t bytes = FEngine.EstimateOutput(horizontal, input, font, fill).Bytes;
-        if (bytes > MaxShownBytes) {
-            throw std::runtime_error(QStringLiteral("字符画太大：约 %1 字节，超过了上限 %2 "
-                                                    "字节。请减小字号、缩短填充文字或减少字数。")
-                                         .arg(bytes)
-                                         .arg(MaxShownBytes)
-                                         .toStdString());
-        }
-        // Every line ends with a line break, the last included, so a copy pastes whole lines.
-        // The picture is decoded slice by slice straight into the shown text, which the
-        // estimate sizes beforehand: UTF-16 never takes more units than UTF-8 takes bytes.
-        shown = QString(static_cast<qsizetype>(bytes), Qt::Uninitialized);
-        QStringDecoder decoder(QStringDecoder::Utf8);
-        QChar* const start = shown.data();
-        QChar* end = start;
-        uint64_t received = 0;
-        const bool whole = FEngine.WriteText(
-            horizontal, input, font, fill, false, [&](std::string_view slice) {
-                received += slice.size();
-                if (received > bytes) return false;  // more than estimated: never written past
-                end = decoder.appendToBuffer(end, QByteArrayView(slice.data(), slice.size()));
-                return true;
-            });
-        if (!whole) throw std::runtime_error("字符画的大小与估计不符。");
-        shown.truncate(end - start);
+        shown = quillmere::DrawShownText(FEngine, horizontal, input, font, fill, MaxShownBytes);
         drawn = true;
     });
     if (drawn) FUi->Memo->setPlainText(shown);
