@@ -84,11 +84,6 @@ bool FreeTypeOpens(const std::string& path) {
     return opened;
 }
 
-int64_t EmPixels(int32_t points, int ppi) {
-    if (points <= 0 || ppi <= 0) return 0;
-    return std::llround(static_cast<double>(points) * ppi / 72.0);
-}
-
 GlyphRasterizer::GlyphRasterizer() {
     FT_Library library = nullptr;
     if (FT_Init_FreeType(&library) == 0) FLibrary = library;
