@@ -218,8 +218,7 @@ struct PictureTextEngine::Impl::FilledCache {
     // The filled blocks of the last face, size, fill texts and arrangement, so that many short
     // texts in a row fill each character once, as one long text does.
     struct FilledKey {
-        std::string Face;
-        int64_t Em = 0;
+        SizedFace Face;
         std::string Solid, Blank, Prefix;
         bool operator==(const FilledKey&) const = default;
     };
@@ -259,12 +258,14 @@ PictureTextEngine::~PictureTextEngine() = default;
 
 TextLines PictureTextEngine::RenderGlyph(char32_t character, const FontSpec& font,
                                          const FillTexts& fill) {
-    const FilledBlock block(FImpl->CachedMask(character, font), fill, std::string_view());
+    const SizedFace face = SizedFaceOf(font);
+    const FilledBlock block(FImpl->CachedMask(character, face), fill, std::string_view());
     return Compose(false, {&block}, {0});
 }
 
 TextLines PictureTextEngine::ComposeText(bool horizontal, std::string_view text,
                                          const FontSpec& font, const FillTexts& fill, bool trim) {
+    const SizedFace face = SizedFaceOf(font);
     const std::u32string characters = DecodeUtf8(text);
     const std::string_view prefix = horizontal ? Separator : std::string_view();
     std::vector<uint32_t> sequence;
@@ -279,9 +280,8 @@ TextLines PictureTextEngine::ComposeText(bool horizontal, std::string_view text,
             if (added) distinct.push_back(character);
             sequence.push_back(entry->second);
         }
-        auto& filled =
-            FImpl->FFilled->FilledBlocks({font.Name, EmPixels(font.Points, font.Ppi),
-                                          fill.SolidText, fill.BlankText, std::string(prefix)});
+        auto& filled = FImpl->FFilled->FilledBlocks(
+            {face, fill.SolidText, fill.BlankText, std::string(prefix)});
         std::vector<const FilledBlock*> blocks(distinct.size(), nullptr);
         std::vector<size_t> unfilled;
         for (size_t i = 0; i < distinct.size(); ++i) {
@@ -294,7 +294,7 @@ TextLines PictureTextEngine::ComposeText(bool horizontal, std::string_view text,
         }
         // Characters not drawn yet are drawn a batch at a time, the batch kept within the
         // cache's budget, then filled in order.
-        const int64_t em = std::clamp<int64_t>(EmPixels(font.Points, font.Ppi), 1, 1 << 16);
+        const int64_t em = std::clamp<int64_t>(face.Em, 1, 1 << 16);
         const size_t batchSize = static_cast<size_t>(
             std::clamp<int64_t>(static_cast<int64_t>(CacheBudgetBytes) / (em * em * 2), 1, 4096));
         std::deque<FilledBlock> overflow;
@@ -303,18 +303,18 @@ TextLines PictureTextEngine::ComposeText(bool horizontal, std::string_view text,
             std::vector<char32_t> missing;
             for (size_t k = begin; k < end; ++k) {
                 const char32_t character = distinct[unfilled[k]];
-                if (FImpl->FindMask(character, font) == nullptr) missing.push_back(character);
+                if (FImpl->FindMask(character, face) == nullptr) missing.push_back(character);
             }
-            std::vector<GlyphMask> drawn = FImpl->DrawAll(missing, font);
+            std::vector<GlyphMask> drawn = FImpl->DrawAll(missing, face);
             size_t next = 0;
             for (size_t k = begin; k < end; ++k) {
                 const char32_t character = distinct[unfilled[k]];
-                const GlyphMask* mask = FImpl->FindMask(character, font);
+                const GlyphMask* mask = FImpl->FindMask(character, face);
                 if (mask == nullptr) {
                     // Drawn in this batch, or cached when the batch began and dropped since.
                     mask = next < missing.size() && missing[next] == character
-                               ? &FImpl->StoreMask(character, font, std::move(drawn[next++]))
-                               : &FImpl->CachedMask(character, font);
+                               ? &FImpl->StoreMask(character, face, std::move(drawn[next++]))
+                               : &FImpl->CachedMask(character, face);
                 }
                 blocks[unfilled[k]] =
                     FImpl->FFilled->Keep(character, FilledBlock(*mask, fill, prefix), overflow);
@@ -326,7 +326,7 @@ TextLines PictureTextEngine::ComposeText(bool horizontal, std::string_view text,
     std::unordered_map<char32_t, GlyphMask> distinct;
     for (char32_t character : characters) {
         if (!distinct.count(character)) {
-            distinct.emplace(character, FImpl->CachedMask(character, font));
+            distinct.emplace(character, FImpl->CachedMask(character, face));
         }
     }
     std::vector<const GlyphMask*> cells;

@@ -35,18 +35,23 @@ int64_t EmPixels(int32_t points, int ppi) {
     return std::llround(static_cast<double>(points) * ppi / 72.0);
 }
 
+SizedFace SizedFaceOf(const FontSpec& font) {
+    return {font.Name, font.File, EmPixels(font.Points, font.Ppi)};
+}
+
 std::string PictureTextEngine::FontFileFor(const std::string& faceName) {
     return FImpl->FRasterizer.FontFileFor(faceName);
 }
 
-const GlyphMask* PictureTextEngine::Impl::FindMask(char32_t character, const FontSpec& font) const {
-    auto sized = FMasks.find({font.Name, font.File, EmPixels(font.Points, font.Ppi)});
+const GlyphMask* PictureTextEngine::Impl::FindMask(char32_t character,
+                                                   const SizedFace& face) const {
+    auto sized = FMasks.find(face);
     if (sized == FMasks.end()) return nullptr;
     auto found = sized->second.find(character);
     return found != sized->second.end() ? &found->second : nullptr;
 }
 
-const GlyphMask& PictureTextEngine::Impl::StoreMask(char32_t character, const FontSpec& font,
+const GlyphMask& PictureTextEngine::Impl::StoreMask(char32_t character, const SizedFace& face,
                                                     GlyphMask mask) {
     const size_t bytes = mask.Ink.size() + sizeof(GlyphMask) + 32;
     if (FMaskBytes + bytes > CacheBudgetBytes) {
@@ -54,29 +59,27 @@ const GlyphMask& PictureTextEngine::Impl::StoreMask(char32_t character, const Fo
         FMaskBytes = 0;
     }
     FMaskBytes += bytes;
-    auto& sized = FMasks[{font.Name, font.File, EmPixels(font.Points, font.Ppi)}];
+    auto& sized = FMasks[face];
     return sized.insert_or_assign(character, std::move(mask)).first->second;
 }
 
-const GlyphMask& PictureTextEngine::Impl::CachedMask(char32_t character, const FontSpec& font) {
-    if (const GlyphMask* mask = FindMask(character, font)) return *mask;
-    return StoreMask(
-        character, font,
-        FRasterizer.Rasterize(character, font.Name, EmPixels(font.Points, font.Ppi), font.File));
+const GlyphMask& PictureTextEngine::Impl::CachedMask(char32_t character, const SizedFace& face) {
+    if (const GlyphMask* mask = FindMask(character, face)) return *mask;
+    return StoreMask(character, face,
+                     FRasterizer.Rasterize(character, face.Name, face.Em, face.File));
 }
 
-CellSize PictureTextEngine::Impl::CellSizeOf(char32_t character, const FontSpec& font) {
-    if (const GlyphMask* mask = FindMask(character, font)) return {mask->Width, mask->Height};
-    return FRasterizer.Measure(character, font.Name, EmPixels(font.Points, font.Ppi), font.File);
+CellSize PictureTextEngine::Impl::CellSizeOf(char32_t character, const SizedFace& face) {
+    if (const GlyphMask* mask = FindMask(character, face)) return {mask->Width, mask->Height};
+    return FRasterizer.Measure(character, face.Name, face.Em, face.File);
 }
 
 std::vector<GlyphMask> PictureTextEngine::Impl::DrawAll(const std::vector<char32_t>& characters,
-                                                        const FontSpec& font) {
-    const int64_t em = EmPixels(font.Points, font.Ppi);
+                                                        const SizedFace& face) {
     std::vector<GlyphMask> masks(characters.size());
     auto draw = [&](GlyphRasterizer& rasterizer, size_t begin, size_t end) {
         for (size_t i = begin; i < end; ++i) {
-            masks[i] = rasterizer.Rasterize(characters[i], font.Name, em, font.File);
+            masks[i] = rasterizer.Rasterize(characters[i], face.Name, face.Em, face.File);
         }
     };
     // Each thread has its own FreeType library and faces; fontconfig is safe to share.
