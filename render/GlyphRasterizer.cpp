@@ -1,4 +1,4 @@
-#include "GlyphRasterizer.h"
+#include "GlyphRasterizer_p.h"
 
 #include <algorithm>
 #include <cmath>

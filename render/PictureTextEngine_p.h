@@ -9,7 +9,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "GlyphRasterizer.h"
+#include "GlyphRasterizer_p.h"
 #include "PictureText.h"
 
 namespace quillmere {

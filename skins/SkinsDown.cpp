@@ -12,8 +12,8 @@
 #include <QSignalBlocker>
 
 #include "SkinData.h"
-#include "SkinDownload.h"
-#include "SkinDownloadRun.h"
+#include "SkinDownloadRun_p.h"
+#include "SkinDownload_p.h"
 #include "SkinFolder.h"
 #include "SkinList.h"
 #include "ui_SkinsDown.h"
