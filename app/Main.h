@@ -55,7 +55,7 @@ public:
     void FormDestroy();
 
     quillmere::TAppOptions FOptions;
-    quillmere::SkinData SkinData;
+    quillmere::TSkinData SkinData;
 
     void ToolsMenuTxtOutClick();
     void ToolsMenuCopyTextClick();

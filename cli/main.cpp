@@ -24,7 +24,6 @@
 #include "AppOptions.h"
 #include "Columns.h"
 #include "FontConfig.h"
-#include "GlyphRasterizer.h"
 #include "InkColours.h"
 #include "InputLines.h"
 #include "OutputFile.h"

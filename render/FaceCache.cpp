@@ -1,4 +1,4 @@
-#include "FaceCache.h"
+#include "FaceCache_p.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -8,7 +8,7 @@
 
 #include <fontconfig/fontconfig.h>
 
-#include "FaceCache.h"
+#include "FaceCache_p.h"
 
 namespace quillmere {
 

@@ -23,6 +23,9 @@ struct FontRenderSettings {
     bool Color = false;
 };
 
+// FreeType's load flags for a font that fontconfig gave these settings.
+int32_t FreeTypeLoadFlags(const FontRenderSettings& render);
+
 struct FontFile {
     std::string Path;
     int Index = 0;
@@ -43,6 +46,9 @@ FontFile MatchFace(const std::string& faceName);
 // A font file taken as it is, without fontconfig's matching: face 0 of the file, with the
 // render settings that the configuration's rules give that font.
 FontFile DescribeFontFile(const std::string& path);
+
+// Whether FreeType opens the file as a font (its first face), as a font file to draw from must.
+bool FreeTypeOpens(const std::string& path);
 
 // fontconfig's sorted fallback list for a face name, asked one character at a time. It only
 // reads once made, so one list serves every thread.

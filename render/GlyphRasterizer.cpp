@@ -1,4 +1,4 @@
-#include "GlyphRasterizer.h"
+#include "GlyphRasterizer_p.h"
 
 #include <algorithm>
 #include <cmath>
@@ -82,11 +82,6 @@ bool FreeTypeOpens(const std::string& path) {
     if (opened) FT_Done_Face(face);
     FT_Done_FreeType(library);
     return opened;
-}
-
-int64_t EmPixels(int32_t points, int ppi) {
-    if (points <= 0 || ppi <= 0) return 0;
-    return std::llround(static_cast<double>(points) * ppi / 72.0);
 }
 
 GlyphRasterizer::GlyphRasterizer() {

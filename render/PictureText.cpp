@@ -1,17 +1,9 @@
-#include "PictureText.h"
-
-#ifdef __linux__
-#include <sched.h>
-#endif
+#include "PictureTextEngine_p.h"
 
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <deque>
-#include <exception>
-#include <map>
-#include <thread>
-#include <tuple>
 #include <unordered_map>
 #include <utility>
 
@@ -22,21 +14,6 @@ namespace quillmere {
 namespace {
 
 constexpr std::string_view Separator = "  ";
-
-// Drawn cells are kept up to this many bytes; past it the cache starts over.
-constexpr size_t CacheBudgetBytes = 32u << 20;
-
-// Fewer characters than this to draw are not worth a second thread.
-constexpr size_t ParallelDrawMinimum = 64;
-
-// The processors this process may run on, which can be fewer than the machine has.
-unsigned UsableProcessors() {
-#ifdef __linux__
-    cpu_set_t set;
-    if (sched_getaffinity(0, sizeof(set), &set) == 0) return static_cast<unsigned>(CPU_COUNT(&set));
-#endif
-    return std::thread::hardware_concurrency();
-}
 
 // Eight pixels at a time: each byte of `ink` that is not zero takes `solid`, the others `blank`.
 // The bytes are handled as one 64-bit word, so the loop needs no vector instructions to be fast
@@ -237,17 +214,11 @@ std::vector<GlyphMask> TrimCells(bool horizontal, const std::vector<const GlyphM
 
 }  // namespace
 
-struct PictureTextEngine::Cache {
-    // By face name, font file and em height.
-    std::map<std::tuple<std::string, std::string, int64_t>, std::unordered_map<char32_t, GlyphMask>>
-        Masks;
-    size_t Bytes = 0;
-
+struct PictureTextEngine::Impl::FilledCache {
     // The filled blocks of the last face, size, fill texts and arrangement, so that many short
     // texts in a row fill each character once, as one long text does.
     struct FilledKey {
-        std::string Face;
-        int64_t Em = 0;
+        SizedFace Face;
         std::string Solid, Blank, Prefix;
         bool operator==(const FilledKey&) const = default;
     };
@@ -276,86 +247,25 @@ struct PictureTextEngine::Cache {
     }
 };
 
-PictureTextEngine::PictureTextEngine() : FCache(std::make_unique<Cache>()) {}
+// Defined here, where the filled blocks' cache is a complete type.
+PictureTextEngine::Impl::Impl() : FFilled(std::make_unique<FilledCache>()) {}
+
+PictureTextEngine::Impl::~Impl() = default;
+
+PictureTextEngine::PictureTextEngine() : FImpl(std::make_unique<Impl>()) {}
 
 PictureTextEngine::~PictureTextEngine() = default;
 
-std::string PictureTextEngine::FontFileFor(const std::string& faceName) {
-    return FRasterizer.FontFileFor(faceName);
-}
-
-const GlyphMask* PictureTextEngine::FindMask(char32_t character, const FontSpec& font) const {
-    auto sized = FCache->Masks.find({font.Name, font.File, EmPixels(font.Points, font.Ppi)});
-    if (sized == FCache->Masks.end()) return nullptr;
-    auto found = sized->second.find(character);
-    return found != sized->second.end() ? &found->second : nullptr;
-}
-
-const GlyphMask& PictureTextEngine::StoreMask(char32_t character, const FontSpec& font,
-                                              GlyphMask mask) {
-    const size_t bytes = mask.Ink.size() + sizeof(GlyphMask) + 32;
-    if (FCache->Bytes + bytes > CacheBudgetBytes) {
-        FCache->Masks.clear();
-        FCache->Bytes = 0;
-    }
-    FCache->Bytes += bytes;
-    auto& sized = FCache->Masks[{font.Name, font.File, EmPixels(font.Points, font.Ppi)}];
-    return sized.insert_or_assign(character, std::move(mask)).first->second;
-}
-
-const GlyphMask& PictureTextEngine::CachedMask(char32_t character, const FontSpec& font) {
-    if (const GlyphMask* mask = FindMask(character, font)) return *mask;
-    return StoreMask(
-        character, font,
-        FRasterizer.Rasterize(character, font.Name, EmPixels(font.Points, font.Ppi), font.File));
-}
-
-std::vector<GlyphMask> PictureTextEngine::DrawAll(const std::vector<char32_t>& characters,
-                                                  const FontSpec& font) {
-    const int64_t em = EmPixels(font.Points, font.Ppi);
-    std::vector<GlyphMask> masks(characters.size());
-    auto draw = [&](GlyphRasterizer& rasterizer, size_t begin, size_t end) {
-        for (size_t i = begin; i < end; ++i) {
-            masks[i] = rasterizer.Rasterize(characters[i], font.Name, em, font.File);
-        }
-    };
-    // Each thread has its own FreeType library and faces; fontconfig is safe to share.
-    const size_t half = characters.size() / 2;
-    static const unsigned processors = UsableProcessors();
-    if (characters.size() < ParallelDrawMinimum || processors < 2) {
-        draw(FRasterizer, 0, characters.size());
-        return masks;
-    }
-    if (!FHelperRasterizer) FHelperRasterizer = std::make_unique<GlyphRasterizer>();
-    // A failure on either thread (memory running out) reaches the caller once both have
-    // stopped: an exception must never leave a thread's function or a joinable thread behind.
-    std::exception_ptr helperFailure;
-    std::thread helper([&] {
-        try {
-            draw(*FHelperRasterizer, half, characters.size());
-        } catch (...) {
-            helperFailure = std::current_exception();
-        }
-    });
-    try {
-        draw(FRasterizer, 0, half);
-    } catch (...) {
-        helper.join();
-        throw;
-    }
-    helper.join();
-    if (helperFailure) std::rethrow_exception(helperFailure);
-    return masks;
-}
-
 TextLines PictureTextEngine::RenderGlyph(char32_t character, const FontSpec& font,
                                          const FillTexts& fill) {
-    const FilledBlock block(CachedMask(character, font), fill, std::string_view());
+    const SizedFace face = SizedFaceOf(font);
+    const FilledBlock block(FImpl->CachedMask(character, face), fill, std::string_view());
     return Compose(false, {&block}, {0});
 }
 
 TextLines PictureTextEngine::ComposeText(bool horizontal, std::string_view text,
                                          const FontSpec& font, const FillTexts& fill, bool trim) {
+    const SizedFace face = SizedFaceOf(font);
     const std::u32string characters = DecodeUtf8(text);
     const std::string_view prefix = horizontal ? Separator : std::string_view();
     std::vector<uint32_t> sequence;
@@ -370,8 +280,8 @@ TextLines PictureTextEngine::ComposeText(bool horizontal, std::string_view text,
             if (added) distinct.push_back(character);
             sequence.push_back(entry->second);
         }
-        auto& filled = FCache->FilledBlocks({font.Name, EmPixels(font.Points, font.Ppi),
-                                             fill.SolidText, fill.BlankText, std::string(prefix)});
+        auto& filled = FImpl->FFilled->FilledBlocks(
+            {face, fill.SolidText, fill.BlankText, std::string(prefix)});
         std::vector<const FilledBlock*> blocks(distinct.size(), nullptr);
         std::vector<size_t> unfilled;
         for (size_t i = 0; i < distinct.size(); ++i) {
@@ -384,7 +294,7 @@ TextLines PictureTextEngine::ComposeText(bool horizontal, std::string_view text,
         }
         // Characters not drawn yet are drawn a batch at a time, the batch kept within the
         // cache's budget, then filled in order.
-        const int64_t em = std::clamp<int64_t>(EmPixels(font.Points, font.Ppi), 1, 1 << 16);
+        const int64_t em = std::clamp<int64_t>(face.Em, 1, 1 << 16);
         const size_t batchSize = static_cast<size_t>(
             std::clamp<int64_t>(static_cast<int64_t>(CacheBudgetBytes) / (em * em * 2), 1, 4096));
         std::deque<FilledBlock> overflow;
@@ -393,21 +303,21 @@ TextLines PictureTextEngine::ComposeText(bool horizontal, std::string_view text,
             std::vector<char32_t> missing;
             for (size_t k = begin; k < end; ++k) {
                 const char32_t character = distinct[unfilled[k]];
-                if (FindMask(character, font) == nullptr) missing.push_back(character);
+                if (FImpl->FindMask(character, face) == nullptr) missing.push_back(character);
             }
-            std::vector<GlyphMask> drawn = DrawAll(missing, font);
+            std::vector<GlyphMask> drawn = FImpl->DrawAll(missing, face);
             size_t next = 0;
             for (size_t k = begin; k < end; ++k) {
                 const char32_t character = distinct[unfilled[k]];
-                const GlyphMask* mask = FindMask(character, font);
+                const GlyphMask* mask = FImpl->FindMask(character, face);
                 if (mask == nullptr) {
                     // Drawn in this batch, or cached when the batch began and dropped since.
                     mask = next < missing.size() && missing[next] == character
-                               ? &StoreMask(character, font, std::move(drawn[next++]))
-                               : &CachedMask(character, font);
+                               ? &FImpl->StoreMask(character, face, std::move(drawn[next++]))
+                               : &FImpl->CachedMask(character, face);
                 }
                 blocks[unfilled[k]] =
-                    FCache->Keep(character, FilledBlock(*mask, fill, prefix), overflow);
+                    FImpl->FFilled->Keep(character, FilledBlock(*mask, fill, prefix), overflow);
             }
         }
         return Compose(horizontal, blocks, sequence);
@@ -415,7 +325,9 @@ TextLines PictureTextEngine::ComposeText(bool horizontal, std::string_view text,
 
     std::unordered_map<char32_t, GlyphMask> distinct;
     for (char32_t character : characters) {
-        if (!distinct.count(character)) distinct.emplace(character, CachedMask(character, font));
+        if (!distinct.count(character)) {
+            distinct.emplace(character, FImpl->CachedMask(character, face));
+        }
     }
     std::vector<const GlyphMask*> cells;
     cells.reserve(characters.size());

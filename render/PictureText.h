@@ -7,7 +7,6 @@
 #include <string_view>
 #include <vector>
 
-#include "GlyphRasterizer.h"
 #include "TextLines.h"
 
 namespace quillmere {
@@ -21,6 +20,10 @@ struct FontSpec {
     int Ppi = 96;
     std::string File = {};
 };
+
+// The em height in pixels of a point size on a screen of the given pixels per inch, rounded to
+// the nearest pixel; zero or less where no glyph can be drawn.
+int64_t EmPixels(int32_t points, int ppi);
 
 // What a pixel becomes: SolidText where the glyph has ink, BlankText elsewhere. Either may be
 // empty or hold several characters; both are written exactly as they are.
@@ -79,17 +82,8 @@ public:
     std::string FontFileFor(const std::string& faceName);
 
 private:
-    const GlyphMask& CachedMask(char32_t character, const FontSpec& font);
-    const GlyphMask* FindMask(char32_t character, const FontSpec& font) const;
-    const GlyphMask& StoreMask(char32_t character, const FontSpec& font, GlyphMask mask);
-    // Draws characters that are not cached, on two threads where there are many.
-    std::vector<GlyphMask> DrawAll(const std::vector<char32_t>& characters, const FontSpec& font);
-    CellSize CellSizeOf(char32_t character, const FontSpec& font);
-
-    struct Cache;
-    GlyphRasterizer FRasterizer;
-    std::unique_ptr<GlyphRasterizer> FHelperRasterizer;  // the second thread's own FreeType
-    std::unique_ptr<Cache> FCache;
+    struct Impl;
+    std::unique_ptr<Impl> FImpl;
 };
 
 }  // namespace quillmere

@@ -5,7 +5,7 @@
 #include <climits>
 #include <unordered_map>
 
-#include "PictureText.h"
+#include "PictureTextEngine_p.h"
 #include "Utf8.h"
 
 namespace quillmere {
@@ -101,20 +101,16 @@ private:
 
 }  // namespace
 
-CellSize PictureTextEngine::CellSizeOf(char32_t character, const FontSpec& font) {
-    if (const GlyphMask* mask = FindMask(character, font)) return {mask->Width, mask->Height};
-    return FRasterizer.Measure(character, font.Name, EmPixels(font.Points, font.Ppi), font.File);
-}
-
 OutputSize PictureTextEngine::EstimateOutput(bool horizontal, std::string_view text,
                                              const FontSpec& font, const FillTexts& fill) {
+    const SizedFace face = SizedFaceOf(font);
     const uint64_t pixelBytes = std::max(fill.SolidText.size(), fill.BlankText.size());
     const uint64_t separatorBytes = horizontal ? Separator.size() : 0;
     std::unordered_map<char32_t, CellSize> cells;
     OutputSize size;
     for (char32_t character : DecodeUtf8(text)) {
         auto [entry, added] = cells.try_emplace(character);
-        if (added) entry->second = CellSizeOf(character, font);
+        if (added) entry->second = FImpl->CellSizeOf(character, face);
         const CellSize cell = entry->second;
         if (cell.Height <= 0) continue;  // an empty block adds nothing, not even a separator
         const uint64_t rowBytes = AddBounded(
@@ -129,6 +125,7 @@ OutputSize PictureTextEngine::EstimateOutput(bool horizontal, std::string_view t
 
 bool PictureTextEngine::WriteText(bool horizontal, std::string_view text, const FontSpec& font,
                                   const FillTexts& fill, bool trim, const TextSink& sink) {
+    const SizedFace face = SizedFaceOf(font);
     const std::u32string characters = DecodeUtf8(text);
     std::unordered_map<char32_t, uint32_t> indexOf;
     std::vector<char32_t> distinct;
@@ -148,23 +145,23 @@ bool PictureTextEngine::WriteText(bool horizontal, std::string_view text, const 
     std::vector<GlyphMask> held(distinct.size());
     std::vector<bool> isHeld(distinct.size(), false);
     size_t heldBytes = 0;
-    const int64_t em = std::clamp<int64_t>(EmPixels(font.Points, font.Ppi), 1, 1 << 16);
+    const int64_t em = std::clamp<int64_t>(face.Em, 1, 1 << 16);
     const size_t batchSize = static_cast<size_t>(
         std::clamp<int64_t>(static_cast<int64_t>(HeldCellBytes) / (em * em * 2), 1, 4096));
     for (size_t begin = 0; begin < distinct.size(); begin += batchSize) {
         const size_t end = std::min(distinct.size(), begin + batchSize);
         std::vector<char32_t> missing;
         for (size_t i = begin; i < end; ++i) {
-            if (FindMask(distinct[i], font) == nullptr) missing.push_back(distinct[i]);
+            if (FImpl->FindMask(distinct[i], face) == nullptr) missing.push_back(distinct[i]);
         }
-        std::vector<GlyphMask> drawn = DrawAll(missing, font);
+        std::vector<GlyphMask> drawn = FImpl->DrawAll(missing, face);
         size_t next = 0;
         for (size_t i = begin; i < end; ++i) {
-            const GlyphMask* mask = FindMask(distinct[i], font);
+            const GlyphMask* mask = FImpl->FindMask(distinct[i], face);
             if (mask == nullptr) {
                 mask = next < missing.size() && missing[next] == distinct[i]
-                           ? &StoreMask(distinct[i], font, std::move(drawn[next++]))
-                           : &CachedMask(distinct[i], font);
+                           ? &FImpl->StoreMask(distinct[i], face, std::move(drawn[next++]))
+                           : &FImpl->CachedMask(distinct[i], face);
             }
             sizes[i] = {mask->Width, mask->Height};
             if (trim) inks[i] = InkOf(*mask);
@@ -178,7 +175,7 @@ bool PictureTextEngine::WriteText(bool horizontal, std::string_view text, const 
     }
     // A reference that stays good until the next call.
     auto cell = [&](uint32_t index) -> const GlyphMask& {
-        return isHeld[index] ? held[index] : CachedMask(distinct[index], font);
+        return isHeld[index] ? held[index] : FImpl->CachedMask(distinct[index], face);
     };
 
     // The ink's bounds over the whole result, in pixels; the trimmed result keeps only these.

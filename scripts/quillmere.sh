@@ -37,20 +37,22 @@ install_missing() {
         "${missing[@]}"
 }
 
+# Every build folder is configured from its preset in CMakePresets.json (default, sanitize,
+# fuzz), so that the script and `cmake --preset` build alike; only the folder is the script's.
+
 # The test mode builds with warnings as errors ("build werror"); the others do not.
 build() {
     local werror=OFF
     [ "${1:-}" = werror ] && werror=ON
-    cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-        -DQUILLMERE_WERROR="$werror"
+    cmake --preset default -B "$build_dir" -DQUILLMERE_WERROR="$werror"
     cmake --build "$build_dir"
 }
 
-# The whole suite once more, built with AddressSanitizer and UndefinedBehaviorSanitizer.
+# The whole suite once more, built with AddressSanitizer and UndefinedBehaviorSanitizer, with
+# warnings as errors like the test mode's first build.
 test_sanitized() {
     local dir="$build_dir-sanitize"
-    cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQUILLMERE_SANITIZE=ON \
-        -DQUILLMERE_BENCH=OFF
+    cmake --preset sanitize -B "$dir"
     cmake --build "$dir"
     # fontconfig allocates without frame pointers: the slow unwinder finds the frames that the
     # leak suppressions name.
@@ -73,8 +75,8 @@ package() {
 # seed corpora in fuzz/corpus; what they find new stays in the build folder.
 fuzz() {
     local seconds=${1:-30} dir="$build_dir-fuzz" target
-    CC=clang CXX=clang++ cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-        -DQUILLMERE_FUZZ=ON -DQUILLMERE_GUI=OFF -DQUILLMERE_TESTS=OFF -DQUILLMERE_BENCH=OFF
+    # clang, no Qt, no tests or benchmarks, and the help laid out as HTML without chmcmd.
+    cmake --preset fuzz -B "$dir"
     cmake --build "$dir"
     for target in fuzz/corpus/*/; do
         target=$(basename "$target")

@@ -1,4 +1,4 @@
-#include "IniFile.h"
+#include "IniFile_p.h"
 
 #include <limits>
 

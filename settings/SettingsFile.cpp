@@ -5,7 +5,7 @@
 
 #include "CodePage.h"
 #include "FileBytes.h"
-#include "IniFile.h"
+#include "IniFile_p.h"
 
 namespace quillmere {
 namespace {

@@ -73,15 +73,15 @@ bool IsAcceptableSkin(const QByteArray& bytes) {
     return IsSafeStyleSheet(sheet) && TryStyleSheet(sheet, false);
 }
 
-SkinData::SkinData() { InitMarks(); }
+TSkinData::TSkinData() { InitMarks(); }
 
-bool SkinData::SetSkinFile(const QString& path) {
+bool TSkinData::SetSkinFile(const QString& path) {
     if (!SetSkinFile(std::filesystem::path(QFile::encodeName(path).toStdString()))) return false;
     FSkinFile = path;
     return true;
 }
 
-bool SkinData::SetSkinFile(const std::filesystem::path& path) {
+bool TSkinData::SetSkinFile(const std::filesystem::path& path) {
     const std::optional<std::string> bytes = ReadRegularFile(path, SkinFileMaxBytes);
     if (!bytes) return false;
     const QString sheet = QString::fromUtf8(bytes->data(), static_cast<qsizetype>(bytes->size()));

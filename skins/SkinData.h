@@ -9,10 +9,10 @@ namespace quillmere {
 
 // The skin engine: a skin file is a UTF-8 Qt style sheet, and setting it restyles every window
 // of the application at once.
-class SkinData final {
+class TSkinData final {
 public:
     // Makes the marks that skins may name (":/skins/arrow-down-dark.png" and the like) available.
-    SkinData();
+    TSkinData();
 
     // Reads the skin file and applies it. A file that is no regular file or is larger than
     // SkinFileMaxBytes, or whose text Qt cannot parse as a style sheet or that names local files

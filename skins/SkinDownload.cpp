@@ -1,4 +1,4 @@
-#include "SkinDownload.h"
+#include "SkinDownload_p.h"
 
 #include <cerrno>
 #include <charconv>

@@ -1,4 +1,4 @@
-#include "SkinDownloadRun.h"
+#include "SkinDownloadRun_p.h"
 
 #include <condition_variable>
 #include <mutex>

@@ -12,8 +12,8 @@
 #include <QSignalBlocker>
 
 #include "SkinData.h"
-#include "SkinDownload.h"
-#include "SkinDownloadRun.h"
+#include "SkinDownloadRun_p.h"
+#include "SkinDownload_p.h"
 #include "SkinFolder.h"
 #include "SkinList.h"
 #include "ui_SkinsDown.h"
@@ -38,7 +38,7 @@ QString WithSeparator(const QString& folder) {
 
 QString SkinServerListAddress() { return QString::fromStdString(quillmere::SkinListAddress()); }
 
-TSkinsDownForm::TSkinsDownForm(const SkinFolders& folders, quillmere::SkinData& skinData,
+TSkinsDownForm::TSkinsDownForm(const SkinFolders& folders, quillmere::TSkinData& skinData,
                                QWidget* parent, const QString& listAddress)
     : QDialog(parent),
       FUi(std::make_unique<Ui::TSkinsDownForm>()),
@@ -198,7 +198,8 @@ void TSkinsDownForm::DownBtClick() {
     run->Start();
 }
 
-QString ShowSkinManager(quillmere::SkinData& skinData, QWidget* owner, const SkinFolders& folders) {
+QString ShowSkinManager(quillmere::TSkinData& skinData, QWidget* owner,
+                        const SkinFolders& folders) {
     TSkinsDownForm form(folders, skinData, owner);
     form.exec();
     return form.SkinFile();

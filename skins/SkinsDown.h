@@ -9,7 +9,7 @@
 class QListWidgetItem;
 
 namespace quillmere {
-class SkinData;
+class TSkinData;
 class SkinDownloadRun;
 }  // namespace quillmere
 
@@ -38,7 +38,7 @@ class TSkinsDownForm final : public QDialog {
 
 public:
     // `skinData` is the application's skin engine, borrowed for the dialog's life.
-    TSkinsDownForm(const SkinFolders& folders, quillmere::SkinData& skinData,
+    TSkinsDownForm(const SkinFolders& folders, quillmere::TSkinData& skinData,
                    QWidget* parent = nullptr, const QString& listAddress = SkinServerListAddress());
     ~TSkinsDownForm() override;
 
@@ -70,10 +70,10 @@ private:
     QString FListAddress;
     QString FSkinDir;  // always ends with "/"
     QString FSkinFile;
-    quillmere::SkinData* FSkinData;
+    quillmere::TSkinData* FSkinData;
     std::unique_ptr<quillmere::SkinDownloadRun> FRun;
 };
 
 // Shows the skin manager modally over `owner` and returns the path of the last skin applied since
 // its list was last filled, or the empty string.
-QString ShowSkinManager(quillmere::SkinData& skinData, QWidget* owner, const SkinFolders& folders);
+QString ShowSkinManager(quillmere::TSkinData& skinData, QWidget* owner, const SkinFolders& folders);

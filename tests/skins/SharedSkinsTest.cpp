@@ -39,7 +39,7 @@ TEST(SharedSkins, BeforeTheUserHasAFolderTheInstalledSkinsAreListedAndDownloadsG
     server.Serve("/skins/skinslist.txt", server.Url("/skins/new.skn") + "\r\n");
     server.Serve("/skins/new.skn", "QListWidget { color: teal; }");
 
-    quillmere::SkinData skinData;
+    quillmere::TSkinData skinData;
     const QString skins = QString::fromStdString(userSkins.string());
     TSkinsDownForm form(
         {skins, skins + "/UrlListFile.txt", QString::fromStdString(installed.Path().string())},

@@ -17,7 +17,7 @@
 namespace {
 
 namespace fs = std::filesystem;
-using quillmere::SkinData;
+using quillmere::TSkinData;
 using quillmere::test::TempFolder;
 using quillmere::test::WriteAll;
 
@@ -32,7 +32,7 @@ protected:
     }
 
     TempFolder FFolder;
-    SkinData FSkinData;
+    TSkinData FSkinData;
 };
 
 TEST_F(SkinDataTest, ASkinBecomesTheApplicationsStyleSheet) {

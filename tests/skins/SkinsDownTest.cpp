@@ -120,7 +120,7 @@ protected:
 
     SkinServer FServer;
     TempFolder FProgram;
-    quillmere::SkinData FSkinData;
+    quillmere::TSkinData FSkinData;
     std::unique_ptr<TSkinsDownForm> FForm;
 };
 

@@ -31,16 +31,6 @@ struct CellSize {
 // Blocks larger than this are not drawn: the caller gets an empty block instead.
 inline constexpr int64_t MaxBlockPixels = 16'000'000;
 
-// The em height in pixels of a point size on a screen of the given pixels per inch, rounded to
-// the nearest pixel; zero or less where no glyph can be drawn.
-int64_t EmPixels(int32_t points, int ppi);
-
-// Whether FreeType opens the file as a font (its first face).
-bool FreeTypeOpens(const std::string& path);
-
-// FreeType's load flags for a font that fontconfig gave these settings.
-int32_t FreeTypeLoadFlags(const FontRenderSettings& render);
-
 // Draws single characters with FreeType in the faces fontconfig picks. Each instance has its own
 // FreeType library and faces; one instance must not be used from two threads at once.
 class GlyphRasterizer final {

@@ -9,7 +9,7 @@
 #include <QObject>
 #include <QString>
 
-#include "SkinDownload.h"
+#include "SkinDownload_p.h"
 
 class QThread;
 

@@ -1,0 +1,114 @@
+// The engine's drawn cells: drawing them (on two threads where there are many), keeping them by
+// face and size, and finding them again.
+
+#ifdef __linux__
+#include <sched.h>
+#endif
+
+#include <cmath>
+#include <exception>
+#include <thread>
+#include <utility>
+
+#include "PictureTextEngine_p.h"
+
+namespace quillmere {
+
+namespace {
+
+// Fewer characters than this to draw are not worth a second thread.
+constexpr size_t ParallelDrawMinimum = 64;
+
+// The processors this process may run on, which can be fewer than the machine has.
+unsigned UsableProcessors() {
+#ifdef __linux__
+    cpu_set_t set;
+    if (sched_getaffinity(0, sizeof(set), &set) == 0) return static_cast<unsigned>(CPU_COUNT(&set));
+#endif
+    return std::thread::hardware_concurrency();
+}
+
+}  // namespace
+
+int64_t EmPixels(int32_t points, int ppi) {
+    if (points <= 0 || ppi <= 0) return 0;
+    return std::llround(static_cast<double>(points) * ppi / 72.0);
+}
+
+SizedFace SizedFaceOf(const FontSpec& font) {
+    return {font.Name, font.File, EmPixels(font.Points, font.Ppi)};
+}
+
+std::string PictureTextEngine::FontFileFor(const std::string& faceName) {
+    return FImpl->FRasterizer.FontFileFor(faceName);
+}
+
+const GlyphMask* PictureTextEngine::Impl::FindMask(char32_t character,
+                                                   const SizedFace& face) const {
+    auto sized = FMasks.find(face);
+    if (sized == FMasks.end()) return nullptr;
+    auto found = sized->second.find(character);
+    return found != sized->second.end() ? &found->second : nullptr;
+}
+
+const GlyphMask& PictureTextEngine::Impl::StoreMask(char32_t character, const SizedFace& face,
+                                                    GlyphMask mask) {
+    const size_t bytes = mask.Ink.size() + sizeof(GlyphMask) + 32;
+    if (FMaskBytes + bytes > CacheBudgetBytes) {
+        FMasks.clear();
+        FMaskBytes = 0;
+    }
+    FMaskBytes += bytes;
+    auto& sized = FMasks[face];
+    return sized.insert_or_assign(character, std::move(mask)).first->second;
+}
+
+const GlyphMask& PictureTextEngine::Impl::CachedMask(char32_t character, const SizedFace& face) {
+    if (const GlyphMask* mask = FindMask(character, face)) return *mask;
+    return StoreMask(character, face,
+                     FRasterizer.Rasterize(character, face.Name, face.Em, face.File));
+}
+
+CellSize PictureTextEngine::Impl::CellSizeOf(char32_t character, const SizedFace& face) {
+    if (const GlyphMask* mask = FindMask(character, face)) return {mask->Width, mask->Height};
+    return FRasterizer.Measure(character, face.Name, face.Em, face.File);
+}
+
+std::vector<GlyphMask> PictureTextEngine::Impl::DrawAll(const std::vector<char32_t>& characters,
+                                                        const SizedFace& face) {
+    std::vector<GlyphMask> masks(characters.size());
+    auto draw = [&](GlyphRasterizer& rasterizer, size_t begin, size_t end) {
+        for (size_t i = begin; i < end; ++i) {
+            masks[i] = rasterizer.Rasterize(characters[i], face.Name, face.Em, face.File);
+        }
+    };
+    // Each thread has its own FreeType library and faces; fontconfig is safe to share.
+    const size_t half = characters.size() / 2;
+    static const unsigned processors = UsableProcessors();
+    if (characters.size() < ParallelDrawMinimum || processors < 2) {
+        draw(FRasterizer, 0, characters.size());
+        return masks;
+    }
+    if (!FHelperRasterizer) FHelperRasterizer = std::make_unique<GlyphRasterizer>();
+    // A failure on either thread (memory running out) reaches the caller once both have
+    // stopped: an exception must never leave a thread's function or a joinable thread behind.
+    std::exception_ptr helperFailure;
+    std::thread helper([&] {
+        try {
+            draw(*FHelperRasterizer, half, characters.size());
+        } catch (...) {
+            helperFailure = std::current_exception();
+        }
+    });
+    try {
+        draw(FRasterizer, 0, half);
+    } catch (...) {
+        helper.join();
+        throw;
+    }
+    helper.join();
+    if (helperFailure) std::rethrow_exception(helperFailure);
+    return masks;
+}
+
+}  // namespace quillmere

@@ -1,0 +1,55 @@
+#pragma once
+
+#include <compare>
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "GlyphRasterizer_p.h"
+#include "PictureText.h"
+
+namespace quillmere {
+
+// Drawn cells, and separately filled blocks, are kept up to this many bytes each; past it that
+// cache starts over.
+inline constexpr size_t CacheBudgetBytes = 32u << 20;
+
+// A FontSpec as the engine draws it: the face (its name, or a font file drawn from directly) and
+// its em height in pixels. Each public call works it out once, at its start, and hands it down.
+struct SizedFace {
+    std::string Name;
+    std::string File;
+    int64_t Em = 0;
+
+    auto operator<=>(const SizedFace&) const = default;
+};
+
+SizedFace SizedFaceOf(const FontSpec& font);
+
+// What the engine keeps behind its public header: the rasterisers and the cells they drew (here
+// and in PictureTextCells.cpp), and the filled blocks of the last settings (PictureText.cpp).
+struct PictureTextEngine::Impl {
+    Impl();
+    ~Impl();
+
+    const GlyphMask& CachedMask(char32_t character, const SizedFace& face);
+    const GlyphMask* FindMask(char32_t character, const SizedFace& face) const;
+    const GlyphMask& StoreMask(char32_t character, const SizedFace& face, GlyphMask mask);
+    // Draws characters that are not cached, on two threads where there are many.
+    std::vector<GlyphMask> DrawAll(const std::vector<char32_t>& characters, const SizedFace& face);
+    CellSize CellSizeOf(char32_t character, const SizedFace& face);
+
+    GlyphRasterizer FRasterizer;
+    std::unique_ptr<GlyphRasterizer> FHelperRasterizer;  // the second thread's own FreeType
+    std::map<SizedFace, std::unordered_map<char32_t, GlyphMask>> FMasks;
+    size_t FMaskBytes = 0;
+
+    struct FilledCache;
+    std::unique_ptr<FilledCache> FFilled;
+};
+
+}  // namespace quillmere
