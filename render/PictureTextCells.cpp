@@ -69,46 +69,61 @@ const GlyphMask& PictureTextEngine::Impl::CachedMask(char32_t character, const S
                      FRasterizer.Rasterize(character, face.Name, face.Em, face.File));
 }
 
-CellSize PictureTextEngine::Impl::CellSizeOf(char32_t character, const SizedFace& face) {
-    if (const GlyphMask* mask = FindMask(character, face)) return {mask->Width, mask->Height};
-    return FRasterizer.Measure(character, face.Name, face.Em, face.File);
-}
-
-std::vector<GlyphMask> PictureTextEngine::Impl::DrawAll(const std::vector<char32_t>& characters,
-                                                        const SizedFace& face) {
-    std::vector<GlyphMask> masks(characters.size());
-    auto draw = [&](GlyphRasterizer& rasterizer, size_t begin, size_t end) {
-        for (size_t i = begin; i < end; ++i) {
-            masks[i] = rasterizer.Rasterize(characters[i], face.Name, face.Em, face.File);
-        }
-    };
-    // Each thread has its own FreeType library and faces; fontconfig is safe to share.
-    const size_t half = characters.size() / 2;
+// Runs work(rasterizer, begin, end) over [0, count): on this thread alone where there are few,
+// else the second half on a helper thread with its own FreeType library and faces (fontconfig is
+// safe to share).
+template <typename Work>
+void PictureTextEngine::Impl::OnTwoThreads(size_t count, const Work& work) {
     static const unsigned processors = UsableProcessors();
-    if (characters.size() < ParallelDrawMinimum || processors < 2) {
-        draw(FRasterizer, 0, characters.size());
-        return masks;
+    if (count < ParallelDrawMinimum || processors < 2) {
+        work(FRasterizer, 0, count);
+        return;
     }
     if (!FHelperRasterizer) FHelperRasterizer = std::make_unique<GlyphRasterizer>();
+    const size_t half = count / 2;
     // A failure on either thread (memory running out) reaches the caller once both have
     // stopped: an exception must never leave a thread's function or a joinable thread behind.
     std::exception_ptr helperFailure;
     std::thread helper([&] {
         try {
-            draw(*FHelperRasterizer, half, characters.size());
+            work(*FHelperRasterizer, half, count);
         } catch (...) {
             helperFailure = std::current_exception();
         }
     });
     try {
-        draw(FRasterizer, 0, half);
+        work(FRasterizer, 0, half);
     } catch (...) {
         helper.join();
         throw;
     }
     helper.join();
     if (helperFailure) std::rethrow_exception(helperFailure);
+}
+
+std::vector<GlyphMask> PictureTextEngine::Impl::DrawAll(const std::vector<char32_t>& characters,
+                                                        const SizedFace& face) {
+    std::vector<GlyphMask> masks(characters.size());
+    OnTwoThreads(characters.size(), [&](GlyphRasterizer& rasterizer, size_t begin, size_t end) {
+        for (size_t i = begin; i < end; ++i) {
+            masks[i] = rasterizer.Rasterize(characters[i], face.Name, face.Em, face.File);
+        }
+    });
     return masks;
+}
+
+std::vector<CellSize> PictureTextEngine::Impl::MeasureAll(const std::vector<char32_t>& characters,
+                                                          const SizedFace& face) {
+    std::vector<CellSize> cells(characters.size());
+    OnTwoThreads(characters.size(), [&](GlyphRasterizer& rasterizer, size_t begin, size_t end) {
+        for (size_t i = begin; i < end; ++i) {
+            const GlyphMask* mask = FindMask(characters[i], face);
+            cells[i] = mask != nullptr
+                           ? CellSize{mask->Width, mask->Height}
+                           : rasterizer.Measure(characters[i], face.Name, face.Em, face.File);
+        }
+    });
+    return cells;
 }
 
 }  // namespace quillmere

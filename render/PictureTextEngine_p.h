@@ -41,7 +41,12 @@ struct PictureTextEngine::Impl {
     const GlyphMask& StoreMask(char32_t character, const SizedFace& face, GlyphMask mask);
     // Draws characters that are not cached, on two threads where there are many.
     std::vector<GlyphMask> DrawAll(const std::vector<char32_t>& characters, const SizedFace& face);
-    CellSize CellSizeOf(char32_t character, const SizedFace& face);
+    // The cells' sizes of characters, from the cache or measured without drawing, on two
+    // threads where there are many.
+    std::vector<CellSize> MeasureAll(const std::vector<char32_t>& characters,
+                                     const SizedFace& face);
+    template <typename Work>
+    void OnTwoThreads(size_t count, const Work& work);
 
     GlyphRasterizer FRasterizer;
     std::unique_ptr<GlyphRasterizer> FHelperRasterizer;  // the second thread's own FreeType
