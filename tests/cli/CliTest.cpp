@@ -327,6 +327,11 @@ struct BadArguments {
     std::string Mentions;
 };
 
+void PrintTo(const BadArguments& bad, std::ostream* out) {
+    for (const std::string& arg : bad.Args) *out << '"' << arg << "\" ";
+    *out << "mentioning \"" << bad.Mentions << '"';
+}
+
 class CliBadArgumentsTest : public CliTest, public ::testing::WithParamInterface<BadArguments> {};
 
 TEST_P(CliBadArgumentsTest, ExitTwoWithOneLine) {

@@ -365,6 +365,8 @@ struct CapCase {
     int Failed, Succeeded;
 };
 
+void PrintTo(const CapCase& c, std::ostream* out) { *out << c.Name; }
+
 class SkinsDownloadCapTest : public SkinsDownloadTest,
                              public ::testing::WithParamInterface<CapCase> {};
 
@@ -609,6 +611,8 @@ const std::vector<HostileAnswer> HostileAnswers = {
      }},
 };
 
+void PrintTo(const HostileAnswer& c, std::ostream* out) { *out << c.Name; }
+
 class SkinsHostileAnswerTest
     : public SkinsDownloadTest,
       public ::testing::WithParamInterface<std::tuple<HostileAnswer, bool>> {};
@@ -660,6 +664,8 @@ struct CloseWay {
     const char* Name;
     std::function<void(SkinsDownloadTest&)> Close;
 };
+
+void PrintTo(const CloseWay& c, std::ostream* out) { *out << c.Name; }
 
 class SkinsCloseDuringRunTest : public SkinsDownloadTest,
                                 public ::testing::WithParamInterface<CloseWay> {
