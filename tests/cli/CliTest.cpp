@@ -13,14 +13,16 @@
 #include <fstream>
 #include <gtest/gtest.h>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <vector>
+
+#include "TempFolder.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using namespace std::string_literals;
+using quillmere::test::ReadAll;
 
 struct RunResult {
     int Status = -1;
@@ -28,13 +30,6 @@ struct RunResult {
     std::string Err;
     long PeakKilobytes = 0;
 };
-
-std::string ReadFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 class CliTest : public ::testing::Test {
 protected:
@@ -87,7 +82,7 @@ protected:
         int status = 0;
         rusage usage{};
         wait4(child, &status, 0, &usage);
-        return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadFile(out), ReadFile(err),
+        return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadAll(out), ReadAll(err),
                 usage.ru_maxrss};
     }
 
@@ -151,7 +146,7 @@ TEST_F(CliTest, WritesToAFile) {
     const RunResult result = Run(GridArgs({"-o", target.string(), "D"}));
     EXPECT_EQ(result.Status, 0);
     EXPECT_EQ(result.Out, "");
-    EXPECT_EQ(ReadFile(target), Times(3, "  ....") + Times(2, "  .##.") + Times(5, "  ...."));
+    EXPECT_EQ(ReadAll(target), Times(3, "  ....") + Times(2, "  .##.") + Times(5, "  ...."));
 }
 
 TEST_F(CliTest, AnUnwritableOutputFails) {
@@ -472,14 +467,14 @@ TEST_F(CliTest, SettingsFileGivesTheStartingValuesAndOptionsOverrideThem) {
     std::ofstream(settings, std::ios::binary)
         << "[\xBB\xF9\xB1\xBE\xC9\xE8\xD6\xC3]\r\nFontNameCbb=Quillmere Grid\r\n"
            "FontHeightSe=10\r\nFontHovz=0\r\nSolidEd=a@b\r\nBlankEd=a-b\r\n";
-    const std::string before = ReadFile(settings);
+    const std::string before = ReadAll(settings);
     const RunResult stored = Run({"--dpi", "72", "BC", "--settings", settings.string()});
     EXPECT_EQ(stored.Status, 0) << stored.Err;
     EXPECT_EQ(stored.Out, "@--\n" + Times(18, "---") + "--@\n");
     const RunResult overridden =
         Run({"--solid", "X", "--settings", settings.string(), "--dpi", "72", "B"});
     EXPECT_EQ(overridden.Out, "X--\n" + Times(9, "---"));
-    EXPECT_EQ(ReadFile(settings), before) << "the settings file is only read";
+    EXPECT_EQ(ReadAll(settings), before) << "the settings file is only read";
 
     const RunResult missing = Run({"--settings", (FDir / "none.ini").string(), "B"});
     EXPECT_EQ(missing.Status, 2);
@@ -587,7 +582,10 @@ protected:
     void WarmCache() {
         for (int run = 0; run < 50; ++run) {
             Resolved();
-            if (ReadFile(CacheFile()).find("face\tProbe Face\t") != std::string::npos) return;
+            if (fs::is_regular_file(CacheFile()) &&
+                ReadAll(CacheFile()).find("face\tProbe Face\t") != std::string::npos) {
+                return;
+            }
         }
         FAIL() << "the cache never held the face";
     }
@@ -599,7 +597,7 @@ TEST_F(FaceCacheTest, AnswersFromTheCacheWhileNothingChanged) {
     WarmCache();
     EXPECT_EQ(Resolved(), "DejaVuSans.ttf");
     // A cached answer pointed elsewhere shows that the file, not fontconfig, answered.
-    std::string cache = ReadFile(CacheFile());
+    std::string cache = ReadAll(CacheFile());
     const size_t at = cache.find("/DejaVuSans.ttf\n");
     ASSERT_NE(at, std::string::npos) << cache;
     const size_t start = cache.rfind('\t', at) + 1;
@@ -671,7 +669,7 @@ TEST_F(FaceCacheTest, AChangeNeverGivesAStaleFace) {
 
 TEST_F(FaceCacheTest, AHostileCacheFileIsReplacedWhole) {
     WarmCache();
-    const std::string good = ReadFile(CacheFile());
+    const std::string good = ReadAll(CacheFile());
     const std::vector<std::string> hostile = {
         "",
         std::string(3 << 20, 'x'),
@@ -735,7 +733,7 @@ TEST_P(CliFailureTest, KeepsTheOldOutputFileByteForByte) {
     EXPECT_EQ(std::count(result.Err.begin(), result.Err.end(), '\n'), 1) << result.Err;
     EXPECT_EQ(result.Err.rfind("quillmere-cli: ", 0), 0u) << result.Err;
     EXPECT_NE(result.Err.find(c.Mentions), std::string::npos) << result.Err;
-    EXPECT_TRUE(ReadFile(target) == old);
+    EXPECT_TRUE(ReadAll(target) == old);
     EXPECT_EQ(FolderNames(), (std::vector<std::string>{"folder", "keep.txt"}));
 }
 
@@ -789,7 +787,7 @@ TEST_F(CliTest, ReadsAndReplacesTheSameFile) {
     const RunResult result =
         RunWith(GridArgs({"--vertical", "-o", file.string()}), {.Input = {}, .InputPath = file, .AddressSpace = 0});
     EXPECT_EQ(result.Status, 0) << result.Err;
-    EXPECT_EQ(ReadFile(file), Run(GridArgs({"--vertical", "BD"})).Out);
+    EXPECT_EQ(ReadAll(file), Run(GridArgs({"--vertical", "BD"})).Out);
     struct stat status {};
     ASSERT_EQ(stat(file.c_str(), &status), 0);
     EXPECT_EQ(status.st_mode & 07777, 0640u);
@@ -810,7 +808,7 @@ TEST_F(CliTest, HelpAndVersionReportAFullDevice) {
         waitpid(child, &status, 0);
         ASSERT_TRUE(WIFEXITED(status)) << option;
         EXPECT_EQ(WEXITSTATUS(status), 1) << option;
-        EXPECT_NE(ReadFile(FDir / "stderr").find("cannot write to standard output"),
+        EXPECT_NE(ReadAll(FDir / "stderr").find("cannot write to standard output"),
                   std::string::npos)
             << option;
     }
@@ -854,7 +852,7 @@ TEST_F(CliTest, AReaderThatGoesAwayEndsTheToolQuietly) {
             ASSERT_TRUE(WIFSIGNALED(status));
             EXPECT_EQ(WTERMSIG(status), SIGPIPE);
         }
-        EXPECT_EQ(ReadFile(FDir / "stderr"), "");
+        EXPECT_EQ(ReadAll(FDir / "stderr"), "");
     }
 }
 
