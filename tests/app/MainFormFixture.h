@@ -23,14 +23,12 @@
 #include "Main.h"
 #include "NamedChild.h"
 #include "PictureText.h"
+#include "SettingsSection.h"
 #include "TempFolder.h"
 
 namespace quillmere_test {
 
 namespace fs = std::filesystem;
-
-// "[基本设置]" in the settings file's code page.
-const std::string Section = "[\xBB\xF9\xB1\xBE\xC9\xE8\xD6\xC3]\r\n";
 
 // A program folder of its own for every test, with the settings file the test writes there.
 class MainFormTest : public ::testing::Test {
@@ -52,7 +50,7 @@ protected:
     // offscreen screen's 96 pixels per inch, the em is 20 pixels.
     TMainForm& Open(const std::string& keys = "FontNameCbb=Quillmere Grid\r\nFontHeightSe=15\r\n"
                                               "SolidEd=a#b\r\nBlankEd=a.b\r\n") {
-        return OpenWith(Section + keys);
+        return OpenWith(quillmere::test::SectionFile(keys));
     }
     TMainForm& OpenWith(const std::string& settings) {
         std::ofstream(FDir / "Quillmere.ini", std::ios::binary) << settings;

@@ -265,9 +265,10 @@ TEST_F(MainFormTest, CaptionAndPanelLayout) {
 
 TEST_F(MainFormTest, SettingsAreReadAtStartAndEveryFieldWrittenAtExit) {
     TMainForm& form =
-        OpenWith("; kept\r\n" + Section +
-                 "fonthovz=0\r\nFontNameCbb=Quillmere Grid\r\nFontHeightSe=15\r\n"
-                 "SolidEd=a@b\r\nBlankEd=a-b\r\nOpenLastChk=1\r\nLastDoc=doc.txt\r\n");
+        OpenWith("; kept\r\n" +
+                 quillmere::test::SectionFile(
+                     "fonthovz=0\r\nFontNameCbb=Quillmere Grid\r\nFontHeightSe=15\r\n"
+                     "SolidEd=a@b\r\nBlankEd=a-b\r\nOpenLastChk=1\r\nLastDoc=doc.txt\r\n"));
     EXPECT_EQ(form.FOptions.SolidText, "@");
     EXPECT_EQ(form.FOptions.BlankText, "-");
     EXPECT_TRUE(form.FOptions.OpenLast);
@@ -281,9 +282,11 @@ TEST_F(MainFormTest, SettingsAreReadAtStartAndEveryFieldWrittenAtExit) {
     form.FOptions.SkinName = "Skins/none.skn";
     quillmere::RunGuarded([&form] { form.FormDestroy(); });
     EXPECT_EQ(quillmere::test::ReadAll(FDir / "Quillmere.ini"),
-              "; kept\r\n[\xBB\xF9\xB1\xBE\xC9\xE8\xD6\xC3]\r\nfonthovz=1\r\n"
-              "FontNameCbb=Quillmere Grid\r\nFontHeightSe=15\r\nSolidEd=a@b\r\nBlankEd=a-b\r\n"
-              "OpenLastChk=1\r\nLastDoc=doc.txt\r\nSkinName=Skins/none.skn\r\n");
+              "; kept\r\n" +
+                  quillmere::test::SectionFile(
+                      "fonthovz=1\r\nFontNameCbb=Quillmere Grid\r\nFontHeightSe=15\r\n"
+                      "SolidEd=a@b\r\nBlankEd=a-b\r\nOpenLastChk=1\r\nLastDoc=doc.txt\r\n"
+                      "SkinName=Skins/none.skn\r\n"));
 }
 
 TEST_F(MainFormTest, AStoredSkinIsAppliedAtStart) {

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "SettingsSection.h"
 #include "TempFolder.h"
 
 namespace {
@@ -465,8 +466,8 @@ TEST_F(CliTest, DrawsWithAFontFileInPlaceOfTheFace) {
 TEST_F(CliTest, SettingsFileGivesTheStartingValuesAndOptionsOverrideThem) {
     const fs::path settings = FDir / "Quillmere.ini";
     std::ofstream(settings, std::ios::binary)
-        << "[\xBB\xF9\xB1\xBE\xC9\xE8\xD6\xC3]\r\nFontNameCbb=Quillmere Grid\r\n"
-           "FontHeightSe=10\r\nFontHovz=0\r\nSolidEd=a@b\r\nBlankEd=a-b\r\n";
+        << quillmere::test::SectionFile("FontNameCbb=Quillmere Grid\r\nFontHeightSe=10\r\n"
+                                        "FontHovz=0\r\nSolidEd=a@b\r\nBlankEd=a-b\r\n");
     const std::string before = ReadAll(settings);
     const RunResult stored = Run({"--dpi", "72", "BC", "--settings", settings.string()});
     EXPECT_EQ(stored.Status, 0) << stored.Err;
@@ -765,7 +766,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(CliTest, AFillTextFromTheSettingsFileIsCheckedToo) {
     const fs::path settings = FDir / "Quillmere.ini";
     std::ofstream(settings, std::ios::binary)
-        << "[\xBB\xF9\xB1\xBE\xC9\xE8\xD6\xC3]\r\nSolidEd=a\x1b[2Jb\r\n";
+        << quillmere::test::SectionFile("SolidEd=a\x1b[2Jb\r\n");
     const RunResult result = Run({"--settings", settings.string(), "D"});
     EXPECT_EQ(result.Status, 2);
     EXPECT_EQ(result.Out, "");

@@ -32,6 +32,7 @@
 #include "Options.h"
 #include "PictureText.h"
 #include "SettingsFile.h"
+#include "SettingsSection.h"
 #include "TempFolder.h"
 
 namespace {
@@ -400,9 +401,6 @@ TEST_F(OptionsForm, TickAndFontPickReachTheRecord) {
 
 // --- Through the main window ------------------------------------------------------------------
 
-// "[基本设置]" in the settings file's code page.
-const std::string Section = "[\xBB\xF9\xB1\xBE\xC9\xE8\xD6\xC3]\r\n";
-
 // The keys of a settings file in which every field differs from a first run's.
 std::string StoredKeys(const std::string& fontName = "Quillmere Grid",
                        const std::string& fontHeight = "15") {
@@ -445,7 +443,7 @@ class OptionsCommand : public ::testing::Test {
 protected:
     TMainForm& Open(const std::string& keys = StoredKeys()) {
         InitAppInfo(QString::fromStdString(FFolder.Path().string()));
-        quillmere::test::WriteAll(FFolder.Path() / "Quillmere.ini", Section + keys);
+        quillmere::test::WriteAll(FFolder.Path() / "Quillmere.ini", quillmere::test::SectionFile(keys));
         FForm = std::make_unique<TMainForm>();
         FForm->show();
         EXPECT_TRUE(QTest::qWaitForWindowActive(FForm.get()));
