@@ -15,6 +15,9 @@
 namespace quillmere_test {
 namespace {
 
+namespace fs = std::filesystem;
+using quillmere::test::MainFormTest;
+
 // Stands in for the desktop: records every address the program asks it to open.
 class UrlRecorder final : public QObject {
     Q_OBJECT

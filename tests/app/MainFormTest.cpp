@@ -1,6 +1,7 @@
 #include "MainFormFixture.h"
 
 #include <algorithm>
+#include <fstream>
 #include <functional>
 #include <utility>
 #include <vector>
@@ -22,6 +23,9 @@
 
 namespace quillmere_test {
 namespace {
+
+namespace fs = std::filesystem;
+using quillmere::test::MainFormTest;
 
 TEST_F(MainFormTest, EnterRendersTheInputAndKeepsIt) {
     Open();
@@ -315,7 +319,7 @@ QString CriticalBoxText(const std::function<void()>& step) {
 TEST_F(MainFormTest, ASettingsFileThatCannotBeWrittenIsReportedAtExit) {
     // A program folder below a plain file can never hold a settings file, even for root.
     std::ofstream(FDir / "file") << "x";
-    InitAppInfo(QString::fromStdString((FDir / "file" / "dir").string()));
+    FProgramDir = FDir / "file" / "dir";
     Open();
     const QString shown =
         CriticalBoxText([this] { quillmere::RunGuarded([this] { FForm->FormDestroy(); }); });

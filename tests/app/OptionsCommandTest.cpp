@@ -3,7 +3,6 @@
 
 #include <cstdint>
 #include <functional>
-#include <memory>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -21,27 +20,20 @@
 #include <QWindow>
 
 #include "AppOptionsPrinter.h"
-#include "Main.h"
+#include "MainFormFixture.h"
 #include "ModalDialog.h"
 #include "NamedChild.h"
 #include "Options.h"
 #include "OptionsDialogInput.h"
-#include "PictureText.h"
-#include "SettingsSection.h"
-#include "TempFolder.h"
 
 namespace {
 
 using quillmere::TAppOptions;
 using quillmere::test::AtEntry;
 using quillmere::test::HashEntry;
+using quillmere::test::NamedChild;
 using quillmere::test::Pick;
 using quillmere::test::Retype;
-
-template <typename T>
-T* Child(QWidget& parent, const char* name) {
-    return quillmere::test::NamedChild<T>(&parent, name);
-}
 
 // The keys of a settings file in which every field differs from a first run's.
 std::string StoredKeys(const std::string& fontName = "Quillmere Grid",
@@ -62,44 +54,39 @@ void WhenDialogOpens(std::function<void(TOptionsForm&)> steps) {
 
 // Changes every control of the dialog, each to a value it did not have.
 void ChangeEverything(TOptionsForm& form) {
-    auto* font = Child<QComboBox>(form, "FontNameCbb");
+    auto* font = NamedChild<QComboBox>(&form, "FontNameCbb");
     const int otherFont = font->currentIndex() == 0 ? 1 : 0;
-    QTest::mouseClick(Child<QCheckBox>(form, "OpenLastChk"), Qt::LeftButton);
+    QTest::mouseClick(NamedChild<QCheckBox>(&form, "OpenLastChk"), Qt::LeftButton);
     Pick(font, otherFont);
-    auto* size = Child<QSpinBox>(form, "FontHeightSe");
+    auto* size = NamedChild<QSpinBox>(&form, "FontHeightSe");
     size->setFocus();
     Retype(size, "42");
-    Pick(Child<QComboBox>(form, "SolidCbb"), HashEntry);
-    Pick(Child<QComboBox>(form, "BlankCbb"), AtEntry);
-    auto* blank = Child<QLineEdit>(form, "BlankEd");
+    Pick(NamedChild<QComboBox>(&form, "SolidCbb"), HashEntry);
+    Pick(NamedChild<QComboBox>(&form, "BlankCbb"), AtEntry);
+    auto* blank = NamedChild<QLineEdit>(&form, "BlankEd");
     blank->setFocus();
     QTest::keyClicks(blank, "xyz");
 
     EXPECT_EQ(font->currentIndex(), otherFont);
     EXPECT_EQ(size->text(), "42");
-    EXPECT_EQ(Child<QLineEdit>(form, "SolidEd")->text(), "#");
+    EXPECT_EQ(NamedChild<QLineEdit>(&form, "SolidEd")->text(), "#");
     EXPECT_EQ(blank->text(), "@xyz");
 }
 
-class OptionsCommand : public ::testing::Test {
+// The main window over a settings file of the given keys, active so that it takes the keys
+// the tests press.
+class OptionsCommand : public quillmere::test::MainFormTest {
 protected:
     TMainForm& Open(const std::string& keys = StoredKeys()) {
-        InitAppInfo(QString::fromStdString(FFolder.Path().string()));
-        quillmere::test::WriteAll(FFolder.Path() / "Quillmere.ini", quillmere::test::SectionFile(keys));
-        FForm = std::make_unique<TMainForm>();
-        FForm->show();
-        EXPECT_TRUE(QTest::qWaitForWindowActive(FForm.get()));
-        return *FForm;
+        TMainForm& form = MainFormTest::Open(keys);
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&form));
+        return form;
     }
-    void TearDown() override { FForm.reset(); }
 
     template <typename T>
     T* Control(const char* name) {
-        return Child<T>(*FForm, name);
+        return Child<T>(name);
     }
-
-    quillmere::test::TempFolder FFolder;
-    std::unique_ptr<TMainForm> FForm;
 };
 
 TEST_F(OptionsCommand, EachCommandOpensTheDialogAndOkCopiesTheRecordBack) {

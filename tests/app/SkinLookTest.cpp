@@ -37,6 +37,9 @@
 namespace quillmere_test {
 namespace {
 
+namespace fs = std::filesystem;
+using quillmere::test::MainFormTest;
+
 constexpr double MinimumContrast = 4.5;
 
 std::vector<fs::path> SkinFilesInTheTree() {

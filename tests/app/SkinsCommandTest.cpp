@@ -6,7 +6,6 @@
 
 #include <filesystem>
 #include <functional>
-#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -20,39 +19,20 @@
 #include <QTest>
 #include <QToolButton>
 
-#include "Main.h"
+#include "MainFormFixture.h"
 #include "ModalDialog.h"
 #include "QStringPrinter.h"
 #include "SettingsFile.h"
 #include "SkinsDown.h"
-#include "TempFolder.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using quillmere::test::TempFolder;
 using quillmere::test::WriteAll;
 
 QString Sheet(const std::string& colour) {
     return QString::fromStdString("QListWidget { color: " + colour + "; }");
 }
-
-// A program folder of its own with a Skins folder inside.
-class SkinsDownTest : public ::testing::Test {
-protected:
-    void SetUp() override { fs::create_directory(Skins()); }
-    void TearDown() override { qApp->setStyleSheet(QString()); }
-
-    fs::path Skins() const { return FProgram.Path() / "Skins"; }
-    QString SkinPath(const std::string& name) const {
-        return QString::fromStdString((Skins() / name).string());
-    }
-    void AddSkin(const std::string& name, const std::string& colour) {
-        WriteAll(Skins() / name, Sheet(colour).toStdString());
-    }
-
-    TempFolder FProgram;
-};
 
 // Runs `steps` on the skin manager as soon as it is open, then closes it with 关闭.
 void WhenTheSkinManagerOpens(std::function<void(TSkinsDownForm&)> steps) {
@@ -72,42 +52,46 @@ void Click(TSkinsDownForm& form, const QString& entry) {
                       list->visualItemRect(found.front()).center());
 }
 
-class SkinsCommandTest : public SkinsDownTest {
+// The main window over a program folder with a Skins folder inside.
+class SkinsCommandTest : public quillmere::test::MainFormTest {
 protected:
-    TMainForm& OpenMainWindow() {
-        InitAppInfo(QString::fromStdString(FProgram.Path().string()));
-        FMain = std::make_unique<TMainForm>();
-        FMain->show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(FMain.get()));
-        FMain->FOptions.SkinName = "/earlier/choice.skn";
-        return *FMain;
-    }
+    void SetUp() override { fs::create_directory(Skins()); }
     void TearDown() override {
-        FMain.reset();
-        SkinsDownTest::TearDown();
+        MainFormTest::TearDown();
+        qApp->setStyleSheet(QString());
     }
 
-    std::unique_ptr<TMainForm> FMain;
+    fs::path Skins() const { return FDir / "Skins"; }
+    QString SkinPath(const std::string& name) const {
+        return QString::fromStdString((Skins() / name).string());
+    }
+    void AddSkin(const std::string& name, const std::string& colour) {
+        WriteAll(Skins() / name, Sheet(colour).toStdString());
+    }
+
+    // The window without a settings file, with a skin chosen earlier in the record.
+    TMainForm& OpenMainWindow() {
+        TMainForm& main = Show();
+        main.FOptions.SkinName = "/earlier/choice.skn";
+        return main;
+    }
 };
 
 TEST_F(SkinsCommandTest, AStoredSkinNamingAPipeStillStartsTheWindow) {
-    const fs::path pipe = FProgram.Path() / "pipe";
+    const fs::path pipe = FDir / "pipe";
     ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
     WriteAll(Skins() / "pipe.skn", "QListWidget { image: url(" + pipe.string() + "); }");
     quillmere::TAppOptions options;
     options.SkinName = (Skins() / "pipe.skn").string();
-    ASSERT_TRUE(quillmere::SaveOptions(FProgram.Path() / "Quillmere.ini", options).Ok);
+    ASSERT_TRUE(quillmere::SaveOptions(FDir / "Quillmere.ini", options).Ok);
     // Should the window ever open the pipe, this writer lets it go on, and the test fails
     // instead of hanging.
     std::thread writer([&pipe] { close(open(pipe.c_str(), O_WRONLY)); });
 
-    InitAppInfo(QString::fromStdString(FProgram.Path().string()));
-    FMain = std::make_unique<TMainForm>();
-    FMain->show();
-    EXPECT_TRUE(QTest::qWaitForWindowExposed(FMain.get()));
+    Show();
     EXPECT_TRUE(qApp->styleSheet().isEmpty());
-    EXPECT_TRUE(FMain->SkinData.SkinFile().isEmpty());
-    EXPECT_EQ(FMain->FOptions.SkinName, options.SkinName);  // kept for a later start all the same
+    EXPECT_TRUE(FForm->SkinData.SkinFile().isEmpty());
+    EXPECT_EQ(FForm->FOptions.SkinName, options.SkinName);  // kept for a later start all the same
 
     close(open(pipe.c_str(), O_RDONLY | O_NONBLOCK));  // the writer no longer waits
     writer.join();
