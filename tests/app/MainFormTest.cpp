@@ -171,7 +171,8 @@ TEST_F(MainFormTest, TheTrayIconShowsTheIconAndRestoresTheWindowAsItWas) {
     ASSERT_NE(tray, nullptr);
     EXPECT_TRUE(tray->isVisible());
     EXPECT_FALSE(tray->icon().isNull());
-    EXPECT_EQ(tray->icon().pixmap(32).toImage(), QIcon(AppIconPath).pixmap(32).toImage());
+    EXPECT_EQ(tray->icon().pixmap(32).toImage(),
+              QIcon(quillmere::AppIconPath).pixmap(32).toImage());
 
     for (const bool maximised : {true, false}) {
         SCOPED_TRACE(maximised);

@@ -19,6 +19,7 @@
 #include "Main.h"
 #include "NamedChild.h"
 #include "PictureText.h"
+#include "ProgramFolders.h"
 #include "SettingsSection.h"
 #include "TempFolder.h"
 
@@ -43,11 +44,15 @@ protected:
     }
     // A new window over whatever the program folder holds, replacing the last one.
     TMainForm& Show() {
-        InitAppInfo(QString::fromStdString(FProgramDir.string()));
-        FForm = std::make_unique<TMainForm>();
+        FForm = std::make_unique<TMainForm>(Folders());
         FForm->show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(FForm.get()));
         return *FForm;
+    }
+
+    // The folders the window is given: those of a program in FProgramDir.
+    ProgramFolders Folders() const {
+        return FindProgramFolders(QString::fromStdString(FProgramDir.string()));
     }
 
     // A child of the window, or of another widget, by its object name.
