@@ -30,14 +30,13 @@
 #include "WebAddresses.h"
 #include "ui_Main.h"
 
-TAppInfoRec AppInfo;
+namespace {
 
+// The preset texts of the "<" button's menu, in the order shown.
 const QStringList CommonTexts = {
     QStringLiteral("顶之"), QStringLiteral("你好"), QStringLiteral("㊣"), QStringLiteral("搞"),
     QStringLiteral("支持"), QStringLiteral("牛"),   QStringLiteral("好"), QStringLiteral("OK"),
 };
-
-namespace {
 
 constexpr const char* Edition = "正式版";
 
@@ -47,23 +46,14 @@ constexpr uint64_t MaxShownBytes = uint64_t{256} << 20;
 
 }  // namespace
 
-// The icons live in this library; a static library must register its resources itself.
+// The icons live in this library; a static library must register its resources itself. (Qt's
+// macro declares a function of its own, which may not stand in a namespace.)
 static void InitResources() { Q_INIT_RESOURCE(icons); }
 
-const char* const AppIconPath = ":/icons/quillmere.png";
-
-void InitAppInfo(const QString& programDir) {
-    AppInfo.WebSite = QString::fromLatin1(quillmere::MakerHomePage);
-    AppInfo.AppName = QStringLiteral("Quillmere");
-    QString dir = QDir::cleanPath(programDir);
-    if (dir.size() > 1 && dir.endsWith(QLatin1Char('/'))) dir.chop(1);
-    AppInfo.ExeDir = dir;
-    AppInfo.Folders = quillmere::FindProgramFolders(dir, AppInfo.AppName,
-                                                    quillmere::UserFoldersFromEnvironment());
-}
-
-TMainForm::TMainForm(QWidget* parent)
-    : QMainWindow(parent), FUi((InitResources(), std::make_unique<Ui::TMainForm>())) {
+TMainForm::TMainForm(quillmere::ProgramFolders folders, QWidget* parent)
+    : QMainWindow(parent),
+      FFolders(std::move(folders)),
+      FUi((InitResources(), std::make_unique<Ui::TMainForm>())) {
     FUi->setupUi(this);
 
     // The first panel shows hints and the window size, whichever came last.
@@ -123,7 +113,7 @@ TMainForm::TMainForm(QWidget* parent)
 
     // The icon is given here rather than taken from the application, which may not have it yet.
     // The tray icon is made whether or not a tray runs now: Qt docks it in one that starts later.
-    setWindowIcon(QIcon(QString::fromLatin1(AppIconPath)));
+    setWindowIcon(QIcon(QString::fromLatin1(quillmere::AppIconPath)));
     FTrayIcon = new QSystemTrayIcon(windowIcon(), this);
     FTrayIcon->setObjectName(QStringLiteral("RzTrayIcon"));
     connect(FTrayIcon, &QSystemTrayIcon::activated, this,
@@ -141,16 +131,17 @@ void TMainForm::FormCreate() {
     for (QWidget* widget : FUi->MainTbr->findChildren<QWidget*>()) {
         widget->setCursor(Qt::PointingHandCursor);
     }
-    QCoreApplication::setApplicationName(AppInfo.AppName);
-    setWindowTitle(AppInfo.AppName + QStringLiteral(" v") + QLatin1String(quillmere::ShownVersion) +
+    const QString name = QString::fromLatin1(quillmere::ProgramName);
+    QCoreApplication::setApplicationName(name);
+    setWindowTitle(name + QStringLiteral(" v") + QLatin1String(quillmere::ShownVersion) +
                    QStringLiteral(" ") + QString::fromUtf8(Edition));
-    QDir::setCurrent(AppInfo.ExeDir);  // a failure changes nothing that matters
+    QDir::setCurrent(FFolders.ProgramDir);  // a failure changes nothing that matters
     LoadSettings();
 }
 
 void TMainForm::FormDestroy() { SaveSettings(); }
 
-QString TMainForm::SettingsPath() const { return AppInfo.Folders.SettingsFile; }
+QString TMainForm::SettingsPath() const { return FFolders.SettingsFile; }
 
 void TMainForm::LoadSettings() {
     FOptions = quillmere::LoadOptions(QFile::encodeName(SettingsPath()).toStdString());
@@ -214,7 +205,7 @@ void TMainForm::SyncArrangement() {
 void TMainForm::FileMenuCloseClick() { close(); }
 
 void TMainForm::FileMenuSkinsClick() {
-    const QString chosen = ShowSkinManager(SkinData, this, AppInfo.Folders.Skins);
+    const QString chosen = ShowSkinManager(SkinData, this, FFolders.Skins);
     // Only a skin chosen since the list was last filled reaches the settings.
     if (!chosen.isEmpty()) FOptions.SkinName = chosen.toStdString();
 }
@@ -222,11 +213,6 @@ void TMainForm::FileMenuSkinsClick() {
 void TMainForm::FileMenuOptionsClick() {
     TOptionsForm form(FOptions, this);
     if (form.exec() == QDialog::Accepted) FOptions = form.FOptions;
-}
-
-QString HelpFilePath(const QString& exeDir) {
-    return exeDir + (exeDir.endsWith(QLatin1Char('/')) ? QString() : QStringLiteral("/")) +
-           QStringLiteral("ZORVEX.CHM");
 }
 
 void TMainForm::ConstStrBtClick() {
@@ -254,13 +240,14 @@ void TMainForm::HelpMenuTopicClick() {
     // the browser gets the same pages as HTML instead.
     const bool reader = quillmere::HasApplicationFor(quillmere::HtmlHelpTypes(),
                                                      quillmere::DesktopFoldersFromEnvironment());
-    const quillmere::ProgramFolders& folders = AppInfo.Folders;
-    QDesktopServices::openUrl(QUrl::fromLocalFile(reader ? folders.HelpFile : folders.HelpPages));
+    QDesktopServices::openUrl(QUrl::fromLocalFile(reader ? FFolders.HelpFile : FFolders.HelpPages));
 }
 
-void TMainForm::HelpMenuWebClick() { QDesktopServices::openUrl(QUrl(AppInfo.WebSite)); }
+void TMainForm::HelpMenuWebClick() {
+    QDesktopServices::openUrl(QUrl(QString::fromLatin1(quillmere::MakerHomePage)));
+}
 
-void TMainForm::HelpMenuAboutClick() { ShowAboutBox(this); }
+void TMainForm::HelpMenuAboutClick() { quillmere::ShowAboutBox(this); }
 
 bool TMainForm::event(QEvent* event) {
     // Hints go to the first status-bar panel, never over the whole bar.

@@ -3,7 +3,6 @@
 #include <memory>
 
 #include <QMainWindow>
-#include <QStringList>
 
 #include "AppOptions.h"
 #include "PictureText.h"
@@ -19,28 +18,12 @@ namespace Ui {
 class TMainForm;
 }
 
-// What the program knows of itself, filled once at start and read-only afterwards.
-struct TAppInfoRec {
-    QString AppName;
-    QString WebSite;
-    QString ExeDir;  // the program's folder, no trailing "/" except for the root folder
-    quillmere::ProgramFolders Folders;  // where the settings, skins and help lie
-};
-
-extern TAppInfoRec AppInfo;
+namespace quillmere {
 
 // The program's icon: the main window's and the tray icon's.
-extern const char* const AppIconPath;
+inline constexpr const char* AppIconPath = ":/icons/quillmere.png";
 
-// Fills AppInfo for a program that lies in the given folder; the folders of its files follow
-// from there and from the user's XDG base directories.
-void InitAppInfo(const QString& programDir);
-
-// The preset texts of the "<" button's menu, in the order shown.
-extern const QStringList CommonTexts;
-
-// The help file beside the program: one separator between folder and name, also at the root.
-QString HelpFilePath(const QString& exeDir);
+}  // namespace quillmere
 
 // The main window: the input box, the editor area with the picture text, and every command.
 class TMainForm final : public QMainWindow {
@@ -48,7 +31,8 @@ class TMainForm final : public QMainWindow {
     Q_DISABLE_COPY_MOVE(TMainForm)
 
 public:
-    explicit TMainForm(QWidget* parent = nullptr);
+    // The window of a program whose files lie in `folders`.
+    explicit TMainForm(quillmere::ProgramFolders folders, QWidget* parent = nullptr);
     ~TMainForm() override;
 
     // Runs when the window goes away at the end of the program: saves the settings.
@@ -88,6 +72,7 @@ private:
     void PanelResize();
     QString SettingsPath() const;
 
+    const quillmere::ProgramFolders FFolders;
     std::unique_ptr<Ui::TMainForm> FUi;
     QLabel* FHintPanel = nullptr;
     QMenu* FConstStrPopupMenu = nullptr;

@@ -10,7 +10,6 @@
 
 namespace {
 
-constexpr const char* SoftName = "Quillmere";
 constexpr const char* ReleaseDate = "20050609";  // year, month, day
 
 }  // namespace
@@ -48,7 +47,7 @@ TOrlanAboutForm::~TOrlanAboutForm() = default;
 
 void TOrlanAboutForm::FormCreate() {
     const QString date = QString::fromLatin1(ReleaseDate);
-    FUi->SoftNameLbl->setText(QString::fromLatin1(SoftName));
+    FUi->SoftNameLbl->setText(QString::fromLatin1(quillmere::ProgramName));
     FUi->VersionLbl->setText(QStringLiteral("发行版本: v") +
                              QLatin1String(quillmere::ShownVersion) + QStringLiteral(" 正式版"));
     FUi->WebSiteLbl->setText(QString::fromLatin1(quillmere::MakerHomePage));
@@ -79,7 +78,11 @@ bool TOrlanAboutForm::eventFilter(QObject* watched, QEvent* event) {
     return QDialog::eventFilter(watched, event);
 }
 
+namespace quillmere {
+
 void ShowAboutBox(QWidget* owner) {
     TOrlanAboutForm box(owner);
     box.exec();
 }
+
+}  // namespace quillmere

@@ -30,5 +30,9 @@ private:
     std::unique_ptr<Ui::TOrlanAboutForm> FUi;
 };
 
+namespace quillmere {
+
 // Shows a new about box modally, owned by the given window, and frees it when it closes.
 void ShowAboutBox(QWidget* owner);
+
+}  // namespace quillmere

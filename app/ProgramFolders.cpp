@@ -3,8 +3,8 @@
 #include <QDir>
 #include <QFileInfo>
 
-#include "Main.h"
 #include "SettingsFile.h"
+#include "Version.h"
 
 namespace quillmere {
 namespace {
@@ -51,6 +51,7 @@ UserFolders UserFoldersFromEnvironment() {
 ProgramFolders FindProgramFolders(const QString& programDir, const QString& appName,
                                   const UserFolders& user) {
     ProgramFolders folders;
+    folders.ProgramDir = programDir;
     const QString prefix = InstallPrefix(programDir);
     folders.Installed = !prefix.isEmpty();
     if (folders.Installed) {
@@ -73,5 +74,12 @@ ProgramFolders FindProgramFolders(const QString& programDir, const QString& appN
     folders.HelpPages = Joined(folders.DataDir, QStringLiteral("help/index.html"));
     return folders;
 }
+
+ProgramFolders FindProgramFolders(const QString& programDir) {
+    return FindProgramFolders(QDir::cleanPath(programDir), QString::fromLatin1(ProgramName),
+                              UserFoldersFromEnvironment());
+}
+
+QString HelpFilePath(const QString& folder) { return Joined(folder, QStringLiteral("ZORVEX.CHM")); }
 
 }  // namespace quillmere

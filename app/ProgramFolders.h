@@ -25,6 +25,7 @@ UserFolders UserFoldersFromEnvironment();
 //   $XDG_DATA_HOME/Quillmere/Skins.
 struct ProgramFolders {
     bool Installed = false;
+    QString ProgramDir;    // the program's own folder: no trailing "/" but at the root
     QString DataDir;       // holds Skins/, ZORVEX.CHM and help/; no trailing "/" but at the root
     QString SettingsFile;  // Quillmere.ini
     SkinFolders Skins;
@@ -35,5 +36,12 @@ struct ProgramFolders {
 // The folders of a program named `appName` that lies in `programDir` (an absolute folder).
 ProgramFolders FindProgramFolders(const QString& programDir, const QString& appName,
                                   const UserFolders& user);
+
+// The folders of this program lying in `programDir` (an absolute folder), run by this process's
+// user.
+ProgramFolders FindProgramFolders(const QString& programDir);
+
+// The help file in a folder: one separator between folder and name, also at the root.
+QString HelpFilePath(const QString& folder);
 
 }  // namespace quillmere

@@ -8,7 +8,7 @@
 #include <QMessageBox>
 #include <QTranslator>
 
-#include "Main.h"
+#include "Version.h"
 
 namespace quillmere {
 
@@ -49,7 +49,7 @@ bool QuillmereApplication::notify(QObject* receiver, QEvent* event) {
 }
 
 void ReportError(const QString& message) {
-    QMessageBox::critical(QApplication::activeWindow(), AppInfo.AppName, message);
+    QMessageBox::critical(QApplication::activeWindow(), QString::fromLatin1(ProgramName), message);
 }
 
 void RunGuarded(const std::function<void()>& step) {

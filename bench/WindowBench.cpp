@@ -55,8 +55,7 @@ struct Window {
     QPlainTextEdit* Memo = nullptr;
 
     Window(const QString& text, int points) {
-        InitAppInfo(Dir.path());
-        Form = std::make_unique<TMainForm>();
+        Form = std::make_unique<TMainForm>(quillmere::FindProgramFolders(Dir.path()));
         Form->FOptions.FontHeight = points;
         Form->resize(800, 600);
         Form->show();

@@ -15,6 +15,9 @@
 namespace quillmere_test {
 namespace {
 
+namespace fs = std::filesystem;
+using quillmere::test::MainFormTest;
+
 // Stands in for the desktop: records every address the program asks it to open.
 class UrlRecorder final : public QObject {
     Q_OBJECT
@@ -85,8 +88,8 @@ TEST_F(MainFormTest, PickingACommonTextReplacesTheInputAndRendersIt) {
 }
 
 TEST(HelpFile, LiesBesideTheProgramWithOneSeparator) {
-    EXPECT_EQ(HelpFilePath("/"), "/ZORVEX.CHM");
-    EXPECT_EQ(HelpFilePath("/opt/quillmere"), "/opt/quillmere/ZORVEX.CHM");
+    EXPECT_EQ(quillmere::HelpFilePath("/"), "/ZORVEX.CHM");
+    EXPECT_EQ(quillmere::HelpFilePath("/opt/quillmere"), "/opt/quillmere/ZORVEX.CHM");
 }
 
 // A desktop of its own in a temporary folder, with a CHM reader or without one.
@@ -132,9 +135,8 @@ TEST_F(MainFormTest, HelpAndHomePageAreHandedToTheDesktop) {
     ASSERT_EQ(desktop.Opened.size(), 3);
     EXPECT_EQ(desktop.Opened[0], QUrl::fromLocalFile(dir + "/ZORVEX.CHM"));
     EXPECT_EQ(desktop.Opened[1], QUrl::fromLocalFile(dir + "/help/index.html"));
-    EXPECT_EQ(desktop.Opened[2], QUrl(AppInfo.WebSite));
-    EXPECT_EQ(AppInfo.WebSite, quillmere::MakerHomePage);
-    EXPECT_TRUE(QUrl(AppInfo.WebSite).host().endsWith("example.com"));
+    EXPECT_EQ(desktop.Opened[2], QUrl(quillmere::MakerHomePage));
+    EXPECT_TRUE(desktop.Opened[2].host().endsWith("example.com"));
 }
 
 // Runs `check` on the about box that `opener` brings up.

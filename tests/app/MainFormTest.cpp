@@ -1,6 +1,7 @@
 #include "MainFormFixture.h"
 
 #include <algorithm>
+#include <fstream>
 #include <functional>
 #include <utility>
 #include <vector>
@@ -22,6 +23,9 @@
 
 namespace quillmere_test {
 namespace {
+
+namespace fs = std::filesystem;
+using quillmere::test::MainFormTest;
 
 TEST_F(MainFormTest, EnterRendersTheInputAndKeepsIt) {
     Open();
@@ -167,7 +171,8 @@ TEST_F(MainFormTest, TheTrayIconShowsTheIconAndRestoresTheWindowAsItWas) {
     ASSERT_NE(tray, nullptr);
     EXPECT_TRUE(tray->isVisible());
     EXPECT_FALSE(tray->icon().isNull());
-    EXPECT_EQ(tray->icon().pixmap(32).toImage(), QIcon(AppIconPath).pixmap(32).toImage());
+    EXPECT_EQ(tray->icon().pixmap(32).toImage(),
+              QIcon(quillmere::AppIconPath).pixmap(32).toImage());
 
     for (const bool maximised : {true, false}) {
         SCOPED_TRACE(maximised);
@@ -265,9 +270,10 @@ TEST_F(MainFormTest, CaptionAndPanelLayout) {
 
 TEST_F(MainFormTest, SettingsAreReadAtStartAndEveryFieldWrittenAtExit) {
     TMainForm& form =
-        OpenWith("; kept\r\n" + Section +
-                 "fonthovz=0\r\nFontNameCbb=Quillmere Grid\r\nFontHeightSe=15\r\n"
-                 "SolidEd=a@b\r\nBlankEd=a-b\r\nOpenLastChk=1\r\nLastDoc=doc.txt\r\n");
+        OpenWith("; kept\r\n" +
+                 quillmere::test::SectionFile(
+                     "fonthovz=0\r\nFontNameCbb=Quillmere Grid\r\nFontHeightSe=15\r\n"
+                     "SolidEd=a@b\r\nBlankEd=a-b\r\nOpenLastChk=1\r\nLastDoc=doc.txt\r\n"));
     EXPECT_EQ(form.FOptions.SolidText, "@");
     EXPECT_EQ(form.FOptions.BlankText, "-");
     EXPECT_TRUE(form.FOptions.OpenLast);
@@ -281,9 +287,11 @@ TEST_F(MainFormTest, SettingsAreReadAtStartAndEveryFieldWrittenAtExit) {
     form.FOptions.SkinName = "Skins/none.skn";
     quillmere::RunGuarded([&form] { form.FormDestroy(); });
     EXPECT_EQ(quillmere::test::ReadAll(FDir / "Quillmere.ini"),
-              "; kept\r\n[\xBB\xF9\xB1\xBE\xC9\xE8\xD6\xC3]\r\nfonthovz=1\r\n"
-              "FontNameCbb=Quillmere Grid\r\nFontHeightSe=15\r\nSolidEd=a@b\r\nBlankEd=a-b\r\n"
-              "OpenLastChk=1\r\nLastDoc=doc.txt\r\nSkinName=Skins/none.skn\r\n");
+              "; kept\r\n" +
+                  quillmere::test::SectionFile(
+                      "fonthovz=1\r\nFontNameCbb=Quillmere Grid\r\nFontHeightSe=15\r\n"
+                      "SolidEd=a@b\r\nBlankEd=a-b\r\nOpenLastChk=1\r\nLastDoc=doc.txt\r\n"
+                      "SkinName=Skins/none.skn\r\n"));
 }
 
 TEST_F(MainFormTest, AStoredSkinIsAppliedAtStart) {
@@ -312,7 +320,7 @@ QString CriticalBoxText(const std::function<void()>& step) {
 TEST_F(MainFormTest, ASettingsFileThatCannotBeWrittenIsReportedAtExit) {
     // A program folder below a plain file can never hold a settings file, even for root.
     std::ofstream(FDir / "file") << "x";
-    InitAppInfo(QString::fromStdString((FDir / "file" / "dir").string()));
+    FProgramDir = FDir / "file" / "dir";
     Open();
     const QString shown =
         CriticalBoxText([this] { quillmere::RunGuarded([this] { FForm->FormDestroy(); }); });

@@ -82,6 +82,31 @@ TEST(ProgramFolders, APortableProgramKeepsEverythingBesideItself) {
     EXPECT_EQ(folders.HelpPages, dir + "/help/index.html");
 }
 
+// The folders the program is started with: from its own folder, cleaned, and this process's user.
+TEST(ProgramFolders, ThisProgramsFoldersFollowItsCleanedFolderAndTheUsersOwn) {
+    TempFolder root;
+    TempFolder home;
+    ScopedEnvironment environment;
+    environment.Set("XDG_CONFIG_HOME", (home.Path() / "config").string());
+    environment.Set("XDG_DATA_HOME", (home.Path() / "data").string());
+    fs::create_directories(root.Path() / "usr/bin");
+    fs::create_directories(root.Path() / "usr/share/quillmere");
+
+    const QString portable = Q(root.Path());
+    const quillmere::ProgramFolders beside = quillmere::FindProgramFolders(portable + "/./");
+    EXPECT_FALSE(beside.Installed);
+    EXPECT_EQ(beside.ProgramDir, portable);
+    EXPECT_EQ(beside.SettingsFile, portable + "/Quillmere.ini");
+    EXPECT_EQ(quillmere::FindProgramFolders("/").ProgramDir, "/");
+
+    const QString bin = Q(root.Path() / "usr/bin");
+    const quillmere::ProgramFolders installed = quillmere::FindProgramFolders(bin + "/");
+    EXPECT_TRUE(installed.Installed);
+    EXPECT_EQ(installed.ProgramDir, bin);
+    EXPECT_EQ(installed.SettingsFile, Q(home.Path() / "config/Quillmere/Quillmere.ini"));
+    EXPECT_EQ(installed.Skins.SkinDir, Q(home.Path() / "data/Quillmere/Skins"));
+}
+
 TEST(ProgramFolders, AnInstalledProgramWritesOnlyUnderTheUsersFolders) {
     TempFolder root;
     fs::create_directories(root.Path() / "usr/bin");
@@ -168,11 +193,11 @@ TEST(InstalledProgram, KeepsItsFilesInTheUsersFoldersAndListsBothSkinFolders) {
     environment.Set("HOME", home.Path().string());
     environment.Set("XDG_CONFIG_HOME", (home.Path() / "config").string());
     environment.Set("XDG_DATA_HOME", (home.Path() / "data").string());
-    InitAppInfo(Q(prefix / "bin"));
-    ASSERT_TRUE(AppInfo.Folders.Installed);
+    const quillmere::ProgramFolders folders = quillmere::FindProgramFolders(Q(prefix / "bin"));
+    ASSERT_TRUE(folders.Installed);
 
     {
-        TMainForm form;
+        TMainForm form(folders);
         form.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
         InModalDialog(

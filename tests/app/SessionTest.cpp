@@ -2,6 +2,8 @@
 // skin manager, and exit. The sanitizer build runs it with LeakSanitizer, which checks that the
 // session leaves nothing behind.
 
+#include <fstream>
+
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QListWidget>
@@ -15,7 +17,9 @@
 namespace quillmere_test {
 namespace {
 
+namespace fs = std::filesystem;
 using quillmere::test::InModalDialog;
+using quillmere::test::MainFormTest;
 
 TEST_F(MainFormTest, AWholeSession) {
     fs::create_directories(FDir / "Skins");

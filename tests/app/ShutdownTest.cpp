@@ -14,6 +14,8 @@
 namespace quillmere_test {
 namespace {
 
+using quillmere::test::MainFormTest;
+
 class QuitSignalTest : public MainFormTest, public ::testing::WithParamInterface<int> {
 protected:
     // Two settings changed the way the user changes them, so the saved file shows them.

@@ -37,6 +37,9 @@
 namespace quillmere_test {
 namespace {
 
+namespace fs = std::filesystem;
+using quillmere::test::MainFormTest;
+
 constexpr double MinimumContrast = 4.5;
 
 std::vector<fs::path> SkinFilesInTheTree() {
@@ -266,7 +269,7 @@ TEST_F(SkinLookTest, EveryControlHasRoomForItsTextAndEveryTextStandsOut) {
 
         TOptionsForm options(form.FOptions, &form);
         TOrlanAboutForm about(&form);
-        TSkinsDownForm manager(AppInfo.Folders.Skins, form.SkinData, &form);
+        TSkinsDownForm manager(Folders().Skins, form.SkinData, &form);
         for (QDialog* dialog : std::initializer_list<QDialog*>{&options, &about, &manager}) {
             dialog->show();
             const std::vector<std::string> more = Faults(dialog);

@@ -13,14 +13,17 @@
 #include <fstream>
 #include <gtest/gtest.h>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <vector>
+
+#include "SettingsSection.h"
+#include "TempFolder.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using namespace std::string_literals;
+using quillmere::test::ReadAll;
 
 struct RunResult {
     int Status = -1;
@@ -28,13 +31,6 @@ struct RunResult {
     std::string Err;
     long PeakKilobytes = 0;
 };
-
-std::string ReadFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 class CliTest : public ::testing::Test {
 protected:
@@ -87,7 +83,7 @@ protected:
         int status = 0;
         rusage usage{};
         wait4(child, &status, 0, &usage);
-        return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadFile(out), ReadFile(err),
+        return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadAll(out), ReadAll(err),
                 usage.ru_maxrss};
     }
 
@@ -151,7 +147,7 @@ TEST_F(CliTest, WritesToAFile) {
     const RunResult result = Run(GridArgs({"-o", target.string(), "D"}));
     EXPECT_EQ(result.Status, 0);
     EXPECT_EQ(result.Out, "");
-    EXPECT_EQ(ReadFile(target), Times(3, "  ....") + Times(2, "  .##.") + Times(5, "  ...."));
+    EXPECT_EQ(ReadAll(target), Times(3, "  ....") + Times(2, "  .##.") + Times(5, "  ...."));
 }
 
 TEST_F(CliTest, AnUnwritableOutputFails) {
@@ -327,6 +323,11 @@ struct BadArguments {
     std::string Mentions;
 };
 
+void PrintTo(const BadArguments& bad, std::ostream* out) {
+    for (const std::string& arg : bad.Args) *out << '"' << arg << "\" ";
+    *out << "mentioning \"" << bad.Mentions << '"';
+}
+
 class CliBadArgumentsTest : public CliTest, public ::testing::WithParamInterface<BadArguments> {};
 
 TEST_P(CliBadArgumentsTest, ExitTwoWithOneLine) {
@@ -465,16 +466,16 @@ TEST_F(CliTest, DrawsWithAFontFileInPlaceOfTheFace) {
 TEST_F(CliTest, SettingsFileGivesTheStartingValuesAndOptionsOverrideThem) {
     const fs::path settings = FDir / "Quillmere.ini";
     std::ofstream(settings, std::ios::binary)
-        << "[\xBB\xF9\xB1\xBE\xC9\xE8\xD6\xC3]\r\nFontNameCbb=Quillmere Grid\r\n"
-           "FontHeightSe=10\r\nFontHovz=0\r\nSolidEd=a@b\r\nBlankEd=a-b\r\n";
-    const std::string before = ReadFile(settings);
+        << quillmere::test::SectionFile("FontNameCbb=Quillmere Grid\r\nFontHeightSe=10\r\n"
+                                        "FontHovz=0\r\nSolidEd=a@b\r\nBlankEd=a-b\r\n");
+    const std::string before = ReadAll(settings);
     const RunResult stored = Run({"--dpi", "72", "BC", "--settings", settings.string()});
     EXPECT_EQ(stored.Status, 0) << stored.Err;
     EXPECT_EQ(stored.Out, "@--\n" + Times(18, "---") + "--@\n");
     const RunResult overridden =
         Run({"--solid", "X", "--settings", settings.string(), "--dpi", "72", "B"});
     EXPECT_EQ(overridden.Out, "X--\n" + Times(9, "---"));
-    EXPECT_EQ(ReadFile(settings), before) << "the settings file is only read";
+    EXPECT_EQ(ReadAll(settings), before) << "the settings file is only read";
 
     const RunResult missing = Run({"--settings", (FDir / "none.ini").string(), "B"});
     EXPECT_EQ(missing.Status, 2);
@@ -582,7 +583,10 @@ protected:
     void WarmCache() {
         for (int run = 0; run < 50; ++run) {
             Resolved();
-            if (ReadFile(CacheFile()).find("face\tProbe Face\t") != std::string::npos) return;
+            if (fs::is_regular_file(CacheFile()) &&
+                ReadAll(CacheFile()).find("face\tProbe Face\t") != std::string::npos) {
+                return;
+            }
         }
         FAIL() << "the cache never held the face";
     }
@@ -594,7 +598,7 @@ TEST_F(FaceCacheTest, AnswersFromTheCacheWhileNothingChanged) {
     WarmCache();
     EXPECT_EQ(Resolved(), "DejaVuSans.ttf");
     // A cached answer pointed elsewhere shows that the file, not fontconfig, answered.
-    std::string cache = ReadFile(CacheFile());
+    std::string cache = ReadAll(CacheFile());
     const size_t at = cache.find("/DejaVuSans.ttf\n");
     ASSERT_NE(at, std::string::npos) << cache;
     const size_t start = cache.rfind('\t', at) + 1;
@@ -666,7 +670,7 @@ TEST_F(FaceCacheTest, AChangeNeverGivesAStaleFace) {
 
 TEST_F(FaceCacheTest, AHostileCacheFileIsReplacedWhole) {
     WarmCache();
-    const std::string good = ReadFile(CacheFile());
+    const std::string good = ReadAll(CacheFile());
     const std::vector<std::string> hostile = {
         "",
         std::string(3 << 20, 'x'),
@@ -730,7 +734,7 @@ TEST_P(CliFailureTest, KeepsTheOldOutputFileByteForByte) {
     EXPECT_EQ(std::count(result.Err.begin(), result.Err.end(), '\n'), 1) << result.Err;
     EXPECT_EQ(result.Err.rfind("quillmere-cli: ", 0), 0u) << result.Err;
     EXPECT_NE(result.Err.find(c.Mentions), std::string::npos) << result.Err;
-    EXPECT_TRUE(ReadFile(target) == old);
+    EXPECT_TRUE(ReadAll(target) == old);
     EXPECT_EQ(FolderNames(), (std::vector<std::string>{"folder", "keep.txt"}));
 }
 
@@ -762,7 +766,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(CliTest, AFillTextFromTheSettingsFileIsCheckedToo) {
     const fs::path settings = FDir / "Quillmere.ini";
     std::ofstream(settings, std::ios::binary)
-        << "[\xBB\xF9\xB1\xBE\xC9\xE8\xD6\xC3]\r\nSolidEd=a\x1b[2Jb\r\n";
+        << quillmere::test::SectionFile("SolidEd=a\x1b[2Jb\r\n");
     const RunResult result = Run({"--settings", settings.string(), "D"});
     EXPECT_EQ(result.Status, 2);
     EXPECT_EQ(result.Out, "");
@@ -784,7 +788,7 @@ TEST_F(CliTest, ReadsAndReplacesTheSameFile) {
     const RunResult result =
         RunWith(GridArgs({"--vertical", "-o", file.string()}), {.Input = {}, .InputPath = file, .AddressSpace = 0});
     EXPECT_EQ(result.Status, 0) << result.Err;
-    EXPECT_EQ(ReadFile(file), Run(GridArgs({"--vertical", "BD"})).Out);
+    EXPECT_EQ(ReadAll(file), Run(GridArgs({"--vertical", "BD"})).Out);
     struct stat status {};
     ASSERT_EQ(stat(file.c_str(), &status), 0);
     EXPECT_EQ(status.st_mode & 07777, 0640u);
@@ -805,7 +809,7 @@ TEST_F(CliTest, HelpAndVersionReportAFullDevice) {
         waitpid(child, &status, 0);
         ASSERT_TRUE(WIFEXITED(status)) << option;
         EXPECT_EQ(WEXITSTATUS(status), 1) << option;
-        EXPECT_NE(ReadFile(FDir / "stderr").find("cannot write to standard output"),
+        EXPECT_NE(ReadAll(FDir / "stderr").find("cannot write to standard output"),
                   std::string::npos)
             << option;
     }
@@ -849,7 +853,7 @@ TEST_F(CliTest, AReaderThatGoesAwayEndsTheToolQuietly) {
             ASSERT_TRUE(WIFSIGNALED(status));
             EXPECT_EQ(WTERMSIG(status), SIGPIPE);
         }
-        EXPECT_EQ(ReadFile(FDir / "stderr"), "");
+        EXPECT_EQ(ReadAll(FDir / "stderr"), "");
     }
 }
 

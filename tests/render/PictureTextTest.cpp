@@ -1,6 +1,7 @@
 #include "PictureText.h"
 
 #include <filesystem>
+#include <ostream>
 #include <thread>
 #include <fontconfig/fontconfig.h>
 #include <gtest/gtest.h>
@@ -43,6 +44,8 @@ struct GlyphCase {
     Lines Expected;
 };
 
+void PrintTo(const GlyphCase& c, std::ostream* out) { *out << c.Name; }
+
 class GlyphBlockTest : public GridFontTest, public ::testing::WithParamInterface<GlyphCase> {};
 
 TEST_P(GlyphBlockTest, IsLineHeightByAdvanceWithInkWhereTheGlyphCovers) {
@@ -74,6 +77,10 @@ struct SizeCase {
     size_t Width;
 };
 
+void PrintTo(const SizeCase& c, std::ostream* out) {
+    *out << c.Points << " points at " << c.Ppi << " ppi: " << c.Rows << " rows of " << c.Width;
+}
+
 class GlyphSizeTest : public GridFontTest, public ::testing::WithParamInterface<SizeCase> {};
 
 // Points become pixels through the PPI; the rows come from the Windows metrics (800 + 200),
@@ -87,7 +94,11 @@ TEST_P(GlyphSizeTest, FollowsPointsAndPpi) {
 INSTANTIATE_TEST_SUITE_P(Sizes, GlyphSizeTest,
                          ::testing::Values(SizeCase{10, 72, 10, 6}, SizeCase{18, 96, 24, 14},
                                            SizeCase{15, 96, 20, 12}, SizeCase{20, 36, 10, 6},
-                                           SizeCase{7, 96, 9, 5}));
+                                           SizeCase{7, 96, 9, 5}),
+                         [](const auto& info) {
+                             return "Points" + std::to_string(info.param.Points) + "At" +
+                                    std::to_string(info.param.Ppi) + "Ppi";
+                         });
 
 TEST_F(GridFontTest, SizesWithoutAPictureGiveNothing) {
     for (int32_t points : {0, -5, INT32_MIN, INT32_MAX}) {
@@ -104,6 +115,8 @@ struct ComposeCase {
     FillTexts Fill;
     Lines Expected;
 };
+
+void PrintTo(const ComposeCase& c, std::ostream* out) { *out << c.Name; }
 
 class ComposeTest : public GridFontTest, public ::testing::WithParamInterface<ComposeCase> {};
 
@@ -213,6 +226,8 @@ struct TrimCase {
     std::string Text;
     Lines Expected;
 };
+
+void PrintTo(const TrimCase& c, std::ostream* out) { *out << c.Name; }
 
 class TrimTest : public GridFontTest, public ::testing::WithParamInterface<TrimCase> {};
 
@@ -331,6 +346,8 @@ struct OutputCase {
     bool Trim;
     FontSpec Font = Grid;
 };
+
+void PrintTo(const OutputCase& c, std::ostream* out) { *out << c.Name; }
 
 class OutputTest : public GridFontTest, public ::testing::WithParamInterface<OutputCase> {};
 

@@ -1,14 +1,33 @@
 #include "Utf8.h"
 
+#include <cstdio>
+#include <ostream>
+
 #include <gtest/gtest.h>
 
 namespace quillmere {
 namespace {
 
 struct DecodeCase {
+    const char* Name;
     std::string Bytes;
     std::u32string Expected;
 };
+
+// A case in failure messages: its bytes as hex escapes and the code points it should give.
+void PrintTo(const DecodeCase& c, std::ostream* out) {
+    char hex[16];
+    *out << c.Name << " \"";
+    for (const char byte : c.Bytes) {
+        std::snprintf(hex, sizeof hex, "\\x%02X", static_cast<unsigned char>(byte));
+        *out << hex;
+    }
+    *out << "\" ->";
+    for (const char32_t point : c.Expected) {
+        std::snprintf(hex, sizeof hex, " U+%04X", static_cast<unsigned>(point));
+        *out << hex;
+    }
+}
 
 class DecodeUtf8Test : public ::testing::TestWithParam<DecodeCase> {};
 
@@ -18,17 +37,18 @@ TEST_P(DecodeUtf8Test, GivesCodePoints) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, DecodeUtf8Test,
-    ::testing::Values(DecodeCase{"", U""}, DecodeCase{"Ok", U"Ok"},
-                      DecodeCase{"\xE4\xBD\xA0\xE5\xA5\xBD", U"你好"},
+    ::testing::Values(DecodeCase{"Empty", "", U""}, DecodeCase{"Ascii", "Ok", U"Ok"},
+                      DecodeCase{"ThreeByteSequences", "\xE4\xBD\xA0\xE5\xA5\xBD", U"你好"},
                       // A character beyond U+FFFF is one code point, not a surrogate pair.
-                      DecodeCase{"\xF0\x9F\x98\x80", U"\U0001F600"},
-                      DecodeCase{"a\xFF" "b", U"a\uFFFDb"},
+                      DecodeCase{"BeyondTheBasicPlane", "\xF0\x9F\x98\x80", U"\U0001F600"},
+                      DecodeCase{"InvalidByte", "a\xFF" "b", U"a\uFFFDb"},
                       // A truncated sequence costs one replacement and keeps what follows.
-                      DecodeCase{"\xE4\xBD" "A", U"\uFFFDA"},
-                      DecodeCase{"\xC0\xAF", U"\uFFFD"},           // overlong "/"
-                      DecodeCase{"\xED\xA0\x80", U"\uFFFD"},       // a lone surrogate
-                      DecodeCase{"\xF4\x90\x80\x80", U"\uFFFD"},   // past U+10FFFF
-                      DecodeCase{std::string("x\0y", 3), std::u32string(U"x\0y", 3)}));
+                      DecodeCase{"TruncatedSequence", "\xE4\xBD" "A", U"\uFFFDA"},
+                      DecodeCase{"Overlong", "\xC0\xAF", U"\uFFFD"},  // overlong "/"
+                      DecodeCase{"LoneSurrogate", "\xED\xA0\x80", U"\uFFFD"},
+                      DecodeCase{"PastTheLastCodePoint", "\xF4\x90\x80\x80", U"\uFFFD"},
+                      DecodeCase{"NulInside", std::string("x\0y", 3), std::u32string(U"x\0y", 3)}),
+    [](const auto& info) { return std::string(info.param.Name); });
 
 TEST(AppendUtf8, RoundTripsEveryPlane) {
     for (char32_t c : {U'A', U'\u00E9', U'\u4F60', U'\U0001F600', U'\U0010FFFD'}) {

@@ -7,8 +7,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QAbstractItemView>
-#include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -16,34 +14,29 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
 #include <QSpinBox>
 #include <QTest>
-#include <QTimer>
-#include <QToolButton>
-#include <QWindow>
 
 #include "AppOptionsPrinter.h"
-#include "Main.h"
-#include "ModalDialog.h"
 #include "NamedChild.h"
 #include "Options.h"
-#include "PictureText.h"
+#include "OptionsDialogInput.h"
 #include "SettingsFile.h"
 #include "TempFolder.h"
 
 namespace {
 
 using quillmere::TAppOptions;
+using quillmere::test::BlankEntry;
+using quillmere::test::HashEntry;
+using quillmere::test::Pick;
+using quillmere::test::Retype;
 
 // The entries both character lists offer, in order.
 const QStringList Choices = {".", "顶", "！", "■", "▲", "▇", "〓", "《", "＠", "▓", "●", "△",
                              "★", "※",  " ",  "~", "=", "-", "*",  "^",  "$",  "#", "@"};
-constexpr int HashEntry = 21;
-constexpr int AtEntry = 22;
-constexpr int BlankEntry = 14;
 
 // A record in which every field differs from a first run's.
 TAppOptions Stored() {
@@ -77,27 +70,6 @@ QString FocusedControl() {
         }
     }
     return {};
-}
-
-// Picks an entry of a drop-down list as the user does: F4 opens the list, the arrow keys move
-// to the entry and Enter takes it.
-void Pick(QComboBox* box, int index) {
-    QTest::keyClick(box, Qt::Key_F4);
-    QAbstractItemView* list = box->view();
-    ASSERT_TRUE(Eventually([list] { return list->isVisible(); }));
-    for (int step = 0; step < box->count() && list->currentIndex().row() != index; ++step) {
-        QTest::keyClick(list, list->currentIndex().row() < index ? Qt::Key_Down : Qt::Key_Up);
-    }
-    ASSERT_EQ(list->currentIndex().row(), index);
-    QTest::keyClick(list, Qt::Key_Return);
-    ASSERT_TRUE(Eventually([list] { return !list->isVisible(); }));
-}
-
-// Replaces what a box holds by typing, as the user does after selecting all of it.
-void Retype(QWidget* box, const QString& text) {
-    QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
-    QTest::keyClick(box, Qt::Key_Delete);
-    QTest::keyClicks(box, text);
 }
 
 // --- The dialog on its own -------------------------------------------------------------------
@@ -396,182 +368,6 @@ TEST_F(OptionsForm, TickAndFontPickReachTheRecord) {
     const TAppOptions stored = ClickOk();
     EXPECT_FALSE(stored.OpenLast);
     EXPECT_EQ(stored.FontName, "Default");
-}
-
-// --- Through the main window ------------------------------------------------------------------
-
-// "[基本设置]" in the settings file's code page.
-const std::string Section = "[\xBB\xF9\xB1\xBE\xC9\xE8\xD6\xC3]\r\n";
-
-// The keys of a settings file in which every field differs from a first run's.
-std::string StoredKeys(const std::string& fontName = "Quillmere Grid",
-                       const std::string& fontHeight = "15") {
-    return "OpenLastChk=1\r\nLastDoc=doc.txt\r\nSkinName=Skins/none.skn\r\nFontNameCbb=" +
-           fontName + "\r\nFontHeightSe=" + fontHeight +
-           "\r\nFontHovz=0\r\nSolidEd=a@b\r\nBlankEd=a-b\r\n";
-}
-
-// Runs `steps` inside the options dialog's modal loop as soon as the dialog is open; the steps
-// are to close it.
-void WhenDialogOpens(std::function<void(TOptionsForm&)> steps) {
-    quillmere::test::WhenModalDialogOpens<TOptionsForm>([steps](TOptionsForm& form) {
-        steps(form);
-        EXPECT_FALSE(form.isVisible()) << "the steps left the dialog open";
-    });
-}
-
-// Changes every control of the dialog, each to a value it did not have.
-void ChangeEverything(TOptionsForm& form) {
-    auto* font = Child<QComboBox>(form, "FontNameCbb");
-    const int otherFont = font->currentIndex() == 0 ? 1 : 0;
-    QTest::mouseClick(Child<QCheckBox>(form, "OpenLastChk"), Qt::LeftButton);
-    Pick(font, otherFont);
-    auto* size = Child<QSpinBox>(form, "FontHeightSe");
-    size->setFocus();
-    Retype(size, "42");
-    Pick(Child<QComboBox>(form, "SolidCbb"), HashEntry);
-    Pick(Child<QComboBox>(form, "BlankCbb"), AtEntry);
-    auto* blank = Child<QLineEdit>(form, "BlankEd");
-    blank->setFocus();
-    QTest::keyClicks(blank, "xyz");
-
-    EXPECT_EQ(font->currentIndex(), otherFont);
-    EXPECT_EQ(size->text(), "42");
-    EXPECT_EQ(Child<QLineEdit>(form, "SolidEd")->text(), "#");
-    EXPECT_EQ(blank->text(), "@xyz");
-}
-
-class OptionsCommand : public ::testing::Test {
-protected:
-    TMainForm& Open(const std::string& keys = StoredKeys()) {
-        InitAppInfo(QString::fromStdString(FFolder.Path().string()));
-        quillmere::test::WriteAll(FFolder.Path() / "Quillmere.ini", Section + keys);
-        FForm = std::make_unique<TMainForm>();
-        FForm->show();
-        EXPECT_TRUE(QTest::qWaitForWindowActive(FForm.get()));
-        return *FForm;
-    }
-    void TearDown() override { FForm.reset(); }
-
-    template <typename T>
-    T* Control(const char* name) {
-        return Child<T>(*FForm, name);
-    }
-
-    quillmere::test::TempFolder FFolder;
-    std::unique_ptr<TMainForm> FForm;
-};
-
-TEST_F(OptionsCommand, EachCommandOpensTheDialogAndOkCopiesTheRecordBack) {
-    const std::function<void()> commands[] = {
-        [this] { QTest::keyClick(FForm.get(), Qt::Key_F12); },
-        [this] { Control<QAction>("FileMenuOptions")->trigger(); },
-        [this] { QTest::mouseClick(Control<QToolButton>("FileMenuOptionsBt"), Qt::LeftButton); },
-    };
-    struct Row {
-        std::string fontKey, sizeKey;
-        std::string fontName;
-        int32_t fontHeight;
-    };
-    // Nothing changes but a name in another letter case, or not installed, and a size out of range.
-    const Row rows[] = {
-        {"Quillmere Grid", "15", "Quillmere Grid", 15},
-        {"QUILLMERE grid", "200", "Quillmere Grid", 99},
-        {"Gone Face", "5", "", 7},
-        {"\xBA\xDA\xCC\xE5", "15", "黑体", 15},  // 黑体 in the file's code page
-    };
-    for (const auto& command : commands) {
-        for (const Row& row : rows) {
-            SCOPED_TRACE(row.fontKey + " " + row.sizeKey);
-            TMainForm& form = Open(StoredKeys(row.fontKey, row.sizeKey));
-            TAppOptions expected = form.FOptions;
-            ASSERT_EQ(expected.FontName,
-                      row.fontKey.starts_with('\xBA') ? row.fontName : row.fontKey);
-            QString firstFont;
-            bool opened = false;
-            WhenDialogOpens([&](TOptionsForm& dialog) {
-                opened = true;
-                EXPECT_EQ(dialog.parentWidget(), &form);
-                EXPECT_TRUE(dialog.isModal());
-                EXPECT_EQ(dialog.windowTitle(), "选项设置");
-                EXPECT_EQ(Child<QLineEdit>(dialog, "SolidEd")->text(), "@");
-                firstFont = Child<QComboBox>(dialog, "FontNameCbb")->itemText(0);
-                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
-            });
-            command();
-            ASSERT_TRUE(opened);
-            expected.FontName = row.fontName.empty() ? firstFont.toStdString() : row.fontName;
-            expected.FontHeight = row.fontHeight;
-            EXPECT_EQ(form.FOptions, expected);
-            // Every opening builds a new dialog; none is left behind.
-            EXPECT_TRUE(form.findChildren<TOptionsForm*>().isEmpty());
-        }
-    }
-}
-
-TEST_F(OptionsCommand, EscCancelAndTheCloseBoxKeepEveryField) {
-    const std::function<void(TOptionsForm&)> dismissals[] = {
-        [](TOptionsForm&) { QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape); },
-        [](TOptionsForm& dialog) {
-            QTest::mouseClick(Child<QPushButton>(dialog, "CancelBt"), Qt::LeftButton);
-        },
-        [](TOptionsForm& dialog) { dialog.windowHandle()->close(); },
-        [](TOptionsForm& dialog) {
-            auto* cancel = Child<QPushButton>(dialog, "CancelBt");
-            cancel->setFocus();
-            QTest::keyClick(cancel, Qt::Key_Return);  // Enter on Cancel is no OK
-        },
-    };
-    for (const auto& dismiss : dismissals) {
-        TMainForm& form = Open();
-        const TAppOptions before = form.FOptions;
-        bool changed = false;
-        WhenDialogOpens([&](TOptionsForm& dialog) {
-            ChangeEverything(dialog);
-            changed = true;
-            dismiss(dialog);
-        });
-        QTest::keyClick(&form, Qt::Key_F12);
-        ASSERT_TRUE(changed);
-        EXPECT_EQ(form.FOptions, before);
-    }
-}
-
-TEST_F(OptionsCommand, NextOutputUsesTheNewFontSizeAndFillTexts) {
-    TMainForm& form =
-        Open("FontNameCbb=Default\r\nFontHeightSe=18\r\nSolidEd=a#b\r\nBlankEd=a.b\r\n");
-    auto* edit = Control<QLineEdit>("Edit");
-    auto* memo = Control<QPlainTextEdit>("Memo");
-    QTest::keyClicks(edit, "BD");
-    QTest::keyClick(edit, Qt::Key_Return);
-    const QString before = memo->toPlainText();
-
-    WhenDialogOpens([](TOptionsForm& dialog) {
-        auto* font = Child<QComboBox>(dialog, "FontNameCbb");
-        Pick(font, font->findText("Quillmere Grid"));
-        auto* size = Child<QSpinBox>(dialog, "FontHeightSe");
-        size->setFocus();
-        Retype(size, "30");
-        Pick(Child<QComboBox>(dialog, "SolidCbb"), AtEntry);
-        auto* blank = Child<QLineEdit>(dialog, "BlankEd");
-        blank->setFocus();
-        Retype(blank, "-");
-        QTest::mouseClick(Child<QPushButton>(dialog, "OkBt"), Qt::LeftButton);
-    });
-    QTest::keyClick(&form, Qt::Key_F12);
-    EXPECT_EQ(form.FOptions.FontName, "Quillmere Grid");
-    EXPECT_EQ(form.FOptions.FontHeight, 30);
-    EXPECT_EQ(form.FOptions.SolidText, "@");
-    EXPECT_EQ(form.FOptions.BlankText, "-");
-    // The picture text already shown stays until the next output.
-    EXPECT_EQ(memo->toPlainText(), before);
-
-    QTest::keyClick(edit, Qt::Key_Return);
-    quillmere::PictureTextEngine engine;
-    const auto lines =
-        engine.ComposeText(true, "BD", {"Quillmere Grid", 30, form.logicalDpiY()}, {"@", "-"});
-    EXPECT_EQ(memo->toPlainText(), QString::fromStdString(std::string(lines.Text())) + "\n");
-    EXPECT_EQ(memo->toPlainText().count('\n'), 40);  // 30 points at 96 dpi: a 40-pixel em
 }
 
 }  // namespace

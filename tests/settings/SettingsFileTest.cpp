@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include "AppOptionsPrinter.h"
+#include "SettingsSection.h"
 #include "TempFolder.h"
 
 namespace quillmere {
@@ -24,10 +25,9 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::string_literals;
 using test::ReadAll;
+using test::SectionLine;
 using test::WriteAll;
 
-// The section line as code page 936 writes it: [基本设置].
-const std::string SectionLine = "[\xBB\xF9\xB1\xBE\xC9\xE8\xD6\xC3]";
 
 const std::string FirstRunFile = SectionLine +
                                  "\r\n"

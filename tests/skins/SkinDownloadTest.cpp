@@ -177,6 +177,8 @@ const std::vector<FetchCase> FetchCases = {
      .Reaches = false},
 };
 
+void PrintTo(const FetchCase& fetch, std::ostream* out) { *out << fetch.Name; }
+
 class DownloadFileTest : public ::testing::TestWithParam<FetchCase> {
 protected:
     SkinServer FServer;

@@ -60,6 +60,8 @@ struct SheetCase {
     bool Ok;
 };
 
+void PrintTo(const SheetCase& c, std::ostream* out) { *out << c.Name; }
+
 class SheetCheckTest : public SheetFilesTest, public ::testing::WithParamInterface<SheetCase> {};
 
 TEST_P(SheetCheckTest, NamedFilesMustBeMissingOrRegularFilesOfSaneSize) {

@@ -1,6 +1,5 @@
 #include "SkinsDown.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -8,12 +7,10 @@
 #include <cerrno>
 #include <cstring>
 #include <functional>
-#include <thread>
 #include <tuple>
 
 #include <gtest/gtest.h>
 
-#include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QElapsedTimer>
@@ -22,18 +19,12 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
-#include <QToolButton>
 
-#include "Main.h"
-#include "ModalDialog.h"
 #include "MountedTmpfs.h"
 #include "NamedChild.h"
-#include "SettingsFile.h"
+#include "QStringPrinter.h"
 #include "SkinData.h"
 #include "SkinServer.h"
-
-// Texts in failure messages as text, not as bytes.
-void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }
 
 namespace {
 
@@ -365,6 +356,8 @@ struct CapCase {
     int Failed, Succeeded;
 };
 
+void PrintTo(const CapCase& c, std::ostream* out) { *out << c.Name; }
+
 class SkinsDownloadCapTest : public SkinsDownloadTest,
                              public ::testing::WithParamInterface<CapCase> {};
 
@@ -609,6 +602,8 @@ const std::vector<HostileAnswer> HostileAnswers = {
      }},
 };
 
+void PrintTo(const HostileAnswer& c, std::ostream* out) { *out << c.Name; }
+
 class SkinsHostileAnswerTest
     : public SkinsDownloadTest,
       public ::testing::WithParamInterface<std::tuple<HostileAnswer, bool>> {};
@@ -660,6 +655,8 @@ struct CloseWay {
     const char* Name;
     std::function<void(SkinsDownloadTest&)> Close;
 };
+
+void PrintTo(const CloseWay& c, std::ostream* out) { *out << c.Name; }
 
 class SkinsCloseDuringRunTest : public SkinsDownloadTest,
                                 public ::testing::WithParamInterface<CloseWay> {
@@ -780,122 +777,6 @@ TEST_F(SkinsDownTest, EveryNameIsShownDistinctlyAndUsedExactly) {
     }
     std::sort(left.begin(), left.end());
     EXPECT_EQ(FolderNames(Skins()), left);
-}
-
-// ---- The main window's command ----
-
-// Runs `steps` on the skin manager as soon as it is open, then closes it with 关闭.
-void WhenTheSkinManagerOpens(std::function<void(TSkinsDownForm&)> steps) {
-    quillmere::test::WhenModalDialogOpens<TSkinsDownForm>([steps](TSkinsDownForm& form) {
-        steps(form);
-        QTest::mouseClick(form.findChild<QPushButton*>("Closebt"), Qt::LeftButton);
-    });
-}
-
-QListWidget* ListOf(TSkinsDownForm& form) { return form.findChild<QListWidget*>("ListBox"); }
-
-void Click(TSkinsDownForm& form, const QString& entry) {
-    QListWidget* list = ListOf(form);
-    const auto found = list->findItems(entry, Qt::MatchExactly);
-    ASSERT_EQ(found.size(), 1);
-    QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
-                      list->visualItemRect(found.front()).center());
-}
-
-class SkinsCommandTest : public SkinsDownTest {
-protected:
-    TMainForm& OpenMainWindow() {
-        InitAppInfo(QString::fromStdString(FProgram.Path().string()));
-        FMain = std::make_unique<TMainForm>();
-        FMain->show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(FMain.get()));
-        FMain->FOptions.SkinName = "/earlier/choice.skn";
-        return *FMain;
-    }
-    void TearDown() override {
-        FMain.reset();
-        SkinsDownTest::TearDown();
-    }
-
-    std::unique_ptr<TMainForm> FMain;
-};
-
-TEST_F(SkinsCommandTest, AStoredSkinNamingAPipeStillStartsTheWindow) {
-    const fs::path pipe = FProgram.Path() / "pipe";
-    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
-    WriteAll(Skins() / "pipe.skn", "QListWidget { image: url(" + pipe.string() + "); }");
-    quillmere::TAppOptions options;
-    options.SkinName = (Skins() / "pipe.skn").string();
-    ASSERT_TRUE(quillmere::SaveOptions(FProgram.Path() / "Quillmere.ini", options).Ok);
-    // Should the window ever open the pipe, this writer lets it go on, and the test fails
-    // instead of hanging.
-    std::thread writer([&pipe] { close(open(pipe.c_str(), O_WRONLY)); });
-
-    InitAppInfo(QString::fromStdString(FProgram.Path().string()));
-    FMain = std::make_unique<TMainForm>();
-    FMain->show();
-    EXPECT_TRUE(QTest::qWaitForWindowExposed(FMain.get()));
-    EXPECT_TRUE(qApp->styleSheet().isEmpty());
-    EXPECT_TRUE(FMain->SkinData.SkinFile().isEmpty());
-    EXPECT_EQ(FMain->FOptions.SkinName, options.SkinName);  // kept for a later start all the same
-
-    close(open(pipe.c_str(), O_RDONLY | O_NONBLOCK));  // the writer no longer waits
-    writer.join();
-}
-
-TEST_F(SkinsCommandTest, TheChosenSkinIsKeptInTheSettings) {
-    AddSkin("a.skn", "red");
-    AddSkin("b.skn", "green");
-    TMainForm& main = OpenMainWindow();
-    WhenTheSkinManagerOpens([&main](TSkinsDownForm& form) {
-        EXPECT_EQ(form.parentWidget(), &main);
-        Click(form, "b.skn");
-    });
-    QTest::keyClick(&main, Qt::Key_F11);
-    EXPECT_EQ(main.FOptions.SkinName, SkinPath("b.skn").toStdString());
-    EXPECT_EQ(qApp->styleSheet(), Sheet("green"));
-    EXPECT_EQ(main.SkinData.SkinFile(), SkinPath("b.skn"));
-}
-
-TEST_F(SkinsCommandTest, NoChoiceSinceTheLastRefreshKeepsTheStoredSkin) {
-    AddSkin("a.skn", "red");
-    TMainForm& main = OpenMainWindow();
-    struct Way {
-        const char* Name;
-        std::function<void(TSkinsDownForm&)> Steps;
-        std::function<void()> Open;
-    };
-    const std::vector<Way> ways = {
-        {"皮肤 button, click, 刷新",
-         [](TSkinsDownForm& form) {
-             Click(form, "a.skn");
-             QTest::mouseClick(form.findChild<QPushButton*>("RefleshBt"), Qt::LeftButton);
-         },
-         [&main] {
-             QTest::mouseClick(main.findChild<QToolButton*>("FileMenuSkinsBt"), Qt::LeftButton);
-         }},
-        {"menu item, closed untouched", [](TSkinsDownForm&) {},
-         [&main] { main.findChild<QAction*>("FileMenuSkins")->trigger(); }},
-    };
-    for (const Way& way : ways) {
-        WhenTheSkinManagerOpens(way.Steps);
-        way.Open();
-        EXPECT_EQ(main.FOptions.SkinName, "/earlier/choice.skn") << way.Name;
-    }
-    // The skin clicked before the refresh stays in force all the same.
-    EXPECT_EQ(qApp->styleSheet(), Sheet("red"));
-}
-
-TEST_F(SkinsCommandTest, DeletingTheChosenSkinStillReturnsIt) {
-    AddSkin("a.skn", "red");
-    TMainForm& main = OpenMainWindow();
-    WhenTheSkinManagerOpens([](TSkinsDownForm& form) {
-        Click(form, "a.skn");
-        QTest::mouseClick(form.findChild<QPushButton*>("DeleteBt"), Qt::LeftButton);
-    });
-    QTest::keyClick(&main, Qt::Key_F11);
-    EXPECT_EQ(main.FOptions.SkinName, SkinPath("a.skn").toStdString());
-    EXPECT_FALSE(fs::exists(Skins() / "a.skn"));
 }
 
 }  // namespace

@@ -2,12 +2,8 @@
 
 // Qt Test's QTRY_ and QCOMPARE macros report nothing to GoogleTest: wait with
 // EXPECT_TRUE(QTest::qWaitFor(...)) instead.
-//
-// A main window of its own for every test: a fresh program folder holding the settings file
-// that the test writes, and the window shown on the offscreen platform.
 
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <string>
 
@@ -23,48 +19,50 @@
 #include "Main.h"
 #include "NamedChild.h"
 #include "PictureText.h"
+#include "ProgramFolders.h"
+#include "SettingsSection.h"
 #include "TempFolder.h"
 
-namespace quillmere_test {
+namespace quillmere::test {
 
-namespace fs = std::filesystem;
-
-// "[基本设置]" in the settings file's code page.
-const std::string Section = "[\xBB\xF9\xB1\xBE\xC9\xE8\xD6\xC3]\r\n";
-
-// A program folder of its own for every test, with the settings file the test writes there.
+// A main window of its own for every test: a fresh program folder (a temporary folder) holding
+// the settings file that the test writes, and the window shown on the offscreen platform.
 class MainFormTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        FDir = fs::temp_directory_path() /
-               ("quillmere-app-test-" + std::to_string(QCoreApplication::applicationPid()) + "-" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(FDir);
-        fs::create_directories(FDir);
-        InitAppInfo(QString::fromStdString(FDir.string()));
-    }
-    void TearDown() override {
-        FForm.reset();
-        fs::remove_all(FDir);
-    }
+    void TearDown() override { FForm.reset(); }
 
     // The window as the program shows it, drawing with the test font: at 15 points and the
     // offscreen screen's 96 pixels per inch, the em is 20 pixels.
     TMainForm& Open(const std::string& keys = "FontNameCbb=Quillmere Grid\r\nFontHeightSe=15\r\n"
                                               "SolidEd=a#b\r\nBlankEd=a.b\r\n") {
-        return OpenWith(Section + keys);
+        return OpenWith(SectionFile(keys));
     }
+    // The window over a settings file of the given bytes.
     TMainForm& OpenWith(const std::string& settings) {
-        std::ofstream(FDir / "Quillmere.ini", std::ios::binary) << settings;
-        FForm = std::make_unique<TMainForm>();
+        WriteAll(FDir / "Quillmere.ini", settings);
+        return Show();
+    }
+    // A new window over whatever the program folder holds, replacing the last one.
+    TMainForm& Show() {
+        FForm = std::make_unique<TMainForm>(Folders());
         FForm->show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(FForm.get()));
         return *FForm;
     }
 
+    // The folders the window is given: those of a program in FProgramDir.
+    ProgramFolders Folders() const {
+        return FindProgramFolders(QString::fromStdString(FProgramDir.string()));
+    }
+
+    // A child of the window, or of another widget, by its object name.
     template <typename T>
     T* Child(const char* name) {
-        return quillmere::test::NamedChild<T>(FForm.get(), name);
+        return NamedChild<T>(FForm.get(), name);
+    }
+    template <typename T>
+    static T* Child(const QObject& parent, const char* name) {
+        return NamedChild<T>(&parent, name);
     }
     QLineEdit* Edit() { return Child<QLineEdit>("Edit"); }
     QPlainTextEdit* Memo() { return Child<QPlainTextEdit>("Memo"); }
@@ -81,15 +79,18 @@ protected:
         EXPECT_EQ(Action("ToolsMenuVert")->isChecked(), !horizontal);
     }
 
-    QString Expected(const std::string& text, bool horizontal) {
-        quillmere::PictureTextEngine engine;
+    // The picture text the window shows for `text` with the test font and "#", "." as fills.
+    static QString Expected(const std::string& text, bool horizontal) {
+        PictureTextEngine engine;
         const auto lines =
             engine.ComposeText(horizontal, text, {"Quillmere Grid", 15, 96}, {"#", "."});
         return QString::fromStdString(std::string(lines.Text())) + "\n";
     }
 
-    fs::path FDir;
+    TempFolder FFolder;
+    const std::filesystem::path FDir = FFolder.Path();  // the program folder
+    std::filesystem::path FProgramDir = FDir;  // where the window takes the program to lie
     std::unique_ptr<TMainForm> FForm;
 };
 
-}  // namespace quillmere_test
+}  // namespace quillmere::test
