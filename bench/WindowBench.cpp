@@ -136,6 +136,25 @@ BENCHMARK(BM_EngineComposeCold)
     ->Iterations(3)
     ->UseRealTime();
 
+// The estimate the window makes before it draws anything: every distinct character measured
+// by a new engine.
+void BM_EngineEstimateCold(benchmark::State& state) {
+    const std::string text = CommonText(static_cast<int>(state.range(0))).toStdString();
+    const quillmere::TAppOptions options;
+    const quillmere::FontSpec font{options.FontName, PointsFor(state.range(0)), 96};
+    for (auto _ : state) {
+        quillmere::PictureTextEngine engine;
+        benchmark::DoNotOptimize(
+            engine.EstimateOutput(true, text, font, {options.SolidText, options.BlankText}));
+    }
+}
+BENCHMARK(BM_EngineEstimateCold)
+    ->Arg(2000)
+    ->Arg(32767)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3)
+    ->UseRealTime();
+
 // One step of a resize (the window one pixel wider, then back) with the 2,000-character output
 // shown: laid out again and painted.
 void BM_WindowResizeStep(benchmark::State& state) {
