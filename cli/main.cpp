@@ -19,6 +19,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "AppOptions.h"
@@ -41,17 +42,24 @@ constexpr const char* ProgramName = "quillmere-cli";
 // Wider than any screen, and small enough that an aligned line's indent costs little.
 constexpr long long MaxColumns = 1'000'000;
 
-constexpr const char* HelpText =
+// The most picture text drawn unless --max-output says otherwise: one gibibyte.
+constexpr uint64_t DefaultMaxOutput = uint64_t{1} << 30;
+
+// The face, size, fill texts and arrangement the program starts with when nothing says otherwise.
+const quillmere::TAppOptions Defaults{};
+
+// The help; each {name} stands for a default that HelpText fills in.
+constexpr std::string_view HelpTemplate =
     "Usage: quillmere-cli [OPTION]... [TEXT]\n"
     "Draws TEXT in large letters made of text: every pixel of every character, drawn with a\n"
     "system font, becomes one fill text. Without TEXT, each line of standard input is drawn\n"
     "as its own block of lines.\n"
     "\n"
-    "  -f, --font NAME     font face (default 宋体; an empty name means the default face)\n"
-    "  -s, --size POINTS   font size in points (default 18)\n"
-    "      --solid TEXT    fill text for inked pixels (default \"#\")\n"
-    "      --blank TEXT    fill text for blank pixels (default one blank)\n"
-    "  -v, --vertical      stack the characters one below the other (default side by side)\n"
+    "  -f, --font NAME     font face (default {font}; an empty name means the default face)\n"
+    "  -s, --size POINTS   font size in points (default {size})\n"
+    "      --solid TEXT    fill text for inked pixels (default {solid})\n"
+    "      --blank TEXT    fill text for blank pixels (default {blank})\n"
+    "  -v, --vertical      stack the characters one below the other (default {arrangement})\n"
     "  -w, --width COLUMNS wrap the characters side by side into rows of as many whole blocks\n"
     "                      as fit in COLUMNS terminal columns (a wide character counts two),\n"
     "                      one blank line between rows; stacked output is not wrapped\n"
@@ -59,13 +67,13 @@ constexpr const char* HelpText =
     "                      COLUMNS variable's, else 80)\n"
     "      --align WHERE   left (default), center or right: where each row of blocks stands\n"
     "                      within the width (needs -w or -t)\n"
-    "      --dpi N         screen resolution that turns points into pixels (default 96)\n"
+    "      --dpi N         screen resolution that turns points into pixels (default {dpi})\n"
     "      --settings FILE take font, size, arrangement and fill texts from a Quillmere.ini;\n"
     "                      options given on the command line override it\n"
     "      --trim          drop the rows and columns without ink at the outer edges (with a\n"
     "                      width, of each row of blocks)\n"
     "      --max-output BYTES  refuse to draw more than BYTES bytes of picture text\n"
-    "                      (default 1073741824, one gibibyte)\n"
+    "                      (default {max-output}, one gibibyte)\n"
     "      --font-file PATH\n"
     "                      draw with this font file as it is, in place of the face -f names\n"
     "      --format FORMAT text (default), html (a whole HTML5 page that shows the picture in\n"
@@ -98,6 +106,30 @@ constexpr const char* HelpText =
     "  quillmere-cli --font-file ./MyFont.ttf Hello\n"
     "                      drawn with a font file that is not installed\n";
 
+// The help with the defaults the tool starts from (TAppOptions, FontSpec, DefaultMaxOutput), so
+// that it cannot tell other values than the tool uses.
+std::string HelpText() {
+    // A fill text is shown quoted, a lone blank in words.
+    auto shownFill = [](const std::string& fill) {
+        return fill == " " ? std::string("one blank") : "\"" + fill + "\"";
+    };
+    const std::pair<std::string_view, std::string> defaults[] = {
+        {"{font}", Defaults.FontName},
+        {"{size}", std::to_string(Defaults.FontHeight)},
+        {"{solid}", shownFill(Defaults.SolidText)},
+        {"{blank}", shownFill(Defaults.BlankText)},
+        {"{arrangement}", Defaults.Horizontal ? "side by side" : "stacked"},
+        {"{dpi}", std::to_string(quillmere::FontSpec{}.Ppi)},
+        {"{max-output}", std::to_string(DefaultMaxOutput)},
+    };
+    std::string text(HelpTemplate);
+    for (const auto& [name, value] : defaults) {
+        const size_t at = text.find(name);
+        if (at != std::string::npos) text.replace(at, name.size(), value);
+    }
+    return text;
+}
+
 enum LongOnly {
     OptSolid = 1000,
     OptBlank,
@@ -116,14 +148,8 @@ enum LongOnly {
     OptFontFile
 };
 
-// The most picture text drawn unless --max-output says otherwise: one gibibyte.
-constexpr uint64_t DefaultMaxOutput = uint64_t{1} << 30;
-
-// The face, size, fill texts and arrangement the program starts with when nothing says otherwise.
-const quillmere::TAppOptions Defaults{};
-
 struct CliOptions {
-    quillmere::FontSpec Font{Defaults.FontName, Defaults.FontHeight, 96};
+    quillmere::FontSpec Font{Defaults.FontName, Defaults.FontHeight};
     quillmere::FillTexts Fill{Defaults.SolidText, Defaults.BlankText};
     bool Horizontal = Defaults.Horizontal;
     std::string SettingsPath;
@@ -372,7 +398,7 @@ CliOptions ParseArguments(int argc, char** argv) {
                 options.Font.File = optarg;
                 break;
             case 'h':
-                PrintAndExit(HelpText);
+                PrintAndExit(HelpText());
             case OptVersion:
                 PrintAndExit(std::string(ProgramName) + " " + quillmere::Version + "\n");
             case ':':
