@@ -24,6 +24,7 @@
 #include "AppOptions.h"
 #include "Columns.h"
 #include "FontConfig.h"
+#include "HelpText.h"
 #include "InkColours.h"
 #include "InputLines.h"
 #include "OutputFile.h"
@@ -41,62 +42,8 @@ constexpr const char* ProgramName = "quillmere-cli";
 // Wider than any screen, and small enough that an aligned line's indent costs little.
 constexpr long long MaxColumns = 1'000'000;
 
-constexpr const char* HelpText =
-    "Usage: quillmere-cli [OPTION]... [TEXT]\n"
-    "Draws TEXT in large letters made of text: every pixel of every character, drawn with a\n"
-    "system font, becomes one fill text. Without TEXT, each line of standard input is drawn\n"
-    "as its own block of lines.\n"
-    "\n"
-    "  -f, --font NAME     font face (default 宋体; an empty name means the default face)\n"
-    "  -s, --size POINTS   font size in points (default 18)\n"
-    "      --solid TEXT    fill text for inked pixels (default \"#\")\n"
-    "      --blank TEXT    fill text for blank pixels (default one blank)\n"
-    "  -v, --vertical      stack the characters one below the other (default side by side)\n"
-    "  -w, --width COLUMNS wrap the characters side by side into rows of as many whole blocks\n"
-    "                      as fit in COLUMNS terminal columns (a wide character counts two),\n"
-    "                      one blank line between rows; stacked output is not wrapped\n"
-    "  -t, --terminal      wrap within the terminal's width (where there is no terminal, the\n"
-    "                      COLUMNS variable's, else 80)\n"
-    "      --align WHERE   left (default), center or right: where each row of blocks stands\n"
-    "                      within the width (needs -w or -t)\n"
-    "      --dpi N         screen resolution that turns points into pixels (default 96)\n"
-    "      --settings FILE take font, size, arrangement and fill texts from a Quillmere.ini;\n"
-    "                      options given on the command line override it\n"
-    "      --trim          drop the rows and columns without ink at the outer edges (with a\n"
-    "                      width, of each row of blocks)\n"
-    "      --max-output BYTES  refuse to draw more than BYTES bytes of picture text\n"
-    "                      (default 1073741824, one gibibyte)\n"
-    "      --font-file PATH\n"
-    "                      draw with this font file as it is, in place of the face -f names\n"
-    "      --format FORMAT text (default), html (a whole HTML5 page that shows the picture in\n"
-    "                      a browser) or ansi (text with terminal colours)\n"
-    "      --fragment      with --format html, write only the <pre> element\n"
-    "      --color COLOR   colour the ink: a CSS colour name such as red, or #rrggbb; on a\n"
-    "                      terminal the format is then ansi unless --format says otherwise\n"
-    "      --gradient COLOR,COLOR[,...]\n"
-    "                      colour the ink with these colours blending from the picture's first\n"
-    "                      column to its last\n"
-    "      --list-fonts    list the font families, one a line, and exit\n"
-    "  -o FILE             write to FILE instead of standard output\n"
-    "      --verbose       tell on standard error which font file the face resolved to\n"
-    "  -h, --help          show this help and exit\n"
-    "      --version       show the version and exit\n"
-    "\n"
-    "Examples:\n"
-    "  quillmere-cli -s 10 -w 60 \"Hello, world\"\n"
-    "                      rows of whole letters, each at most 60 columns wide\n"
-    "  quillmere-cli -s 10 -t --align center 你好\n"
-    "                      centred in the terminal\n"
-    "  quillmere-cli -s 10 --format html 你好 > banner.html\n"
-    "                      a web page that shows the picture\n"
-    "  quillmere-cli -s 10 --format html --fragment --color teal 你好\n"
-    "                      only the <pre> element, for a page of one's own, in teal\n"
-    "  quillmere-cli -s 10 --format ansi --color crimson 你好\n"
-    "                      crimson letters in the terminal\n"
-    "  quillmere-cli -s 10 --gradient red,gold,#1e90ff Quillmere\n"
-    "                      letters blending from red through gold to blue\n"
-    "  quillmere-cli --font-file ./MyFont.ttf Hello\n"
-    "                      drawn with a font file that is not installed\n";
+// The face, size, fill texts and arrangement the program starts with when nothing says otherwise.
+const quillmere::TAppOptions Defaults{};
 
 enum LongOnly {
     OptSolid = 1000,
@@ -116,14 +63,8 @@ enum LongOnly {
     OptFontFile
 };
 
-// The most picture text drawn unless --max-output says otherwise: one gibibyte.
-constexpr uint64_t DefaultMaxOutput = uint64_t{1} << 30;
-
-// The face, size, fill texts and arrangement the program starts with when nothing says otherwise.
-const quillmere::TAppOptions Defaults{};
-
 struct CliOptions {
-    quillmere::FontSpec Font{Defaults.FontName, Defaults.FontHeight, 96};
+    quillmere::FontSpec Font{Defaults.FontName, Defaults.FontHeight};
     quillmere::FillTexts Fill{Defaults.SolidText, Defaults.BlankText};
     bool Horizontal = Defaults.Horizontal;
     std::string SettingsPath;
@@ -131,7 +72,7 @@ struct CliOptions {
     bool ListFonts = false;
     bool Verbose = false;
     std::string OutPath;
-    uint64_t MaxOutput = DefaultMaxOutput;
+    uint64_t MaxOutput = quillmere::DefaultMaxOutput;
     std::optional<std::string> Text;
     // How the picture is laid out and written; any of these takes the output through
     // PictureLayout and PictureWriter.
@@ -372,7 +313,7 @@ CliOptions ParseArguments(int argc, char** argv) {
                 options.Font.File = optarg;
                 break;
             case 'h':
-                PrintAndExit(HelpText);
+                PrintAndExit(quillmere::HelpText());
             case OptVersion:
                 PrintAndExit(std::string(ProgramName) + " " + quillmere::Version + "\n");
             case ':':
