@@ -213,6 +213,17 @@ TEST_F(GridFontTest, AFontFileIsDrawnDirectlyWithoutFallbackFaces) {
     EXPECT_FALSE(FreeTypeOpens(QUILLMERE_TEST_DATA "/missing.ttf"));
 }
 
+TEST_F(GridFontTest, TwoFontFilesUnderOneFaceNameKeepTheirOwnBlocks) {
+    const FontSpec grid{"One Name", 10, 72, QUILLMERE_TEST_DATA "/QuillmereGrid.ttf"};
+    const FontSpec other{"One Name", 10, 72, "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"};
+    ASSERT_TRUE(FreeTypeOpens(other.File));
+    const std::string fromGrid(FEngine.ComposeText(true, "AB", grid, Marks).Text());
+    PictureTextEngine fresh;
+    const std::string fromOther(fresh.ComposeText(true, "AB", other, Marks).Text());
+    EXPECT_NE(fromOther, fromGrid);
+    EXPECT_EQ(FEngine.ComposeText(true, "AB", other, Marks).Text(), fromOther);
+}
+
 TEST_F(GridFontTest, EmptyFaceNameUsesTheDefaultFace) {
     EXPECT_FALSE(FEngine.FontFileFor("").empty());
     const Lines block = FEngine.RenderGlyph(U'H', {"", 18, 96}, Marks).ToVector();
