@@ -101,7 +101,8 @@ TMainForm::TMainForm(quillmere::ProgramFolders folders, QWidget* parent)
     FConstStrPopupMenu->setObjectName(QStringLiteral("ConstStrPopupMenu"));
 
     for (QAction* action : FUi->MainTbr->actions()) {
-        if (QWidget* button = FUi->MainTbr->widgetForAction(action); button && !action->isSeparator()) {
+        if (QWidget* button = FUi->MainTbr->widgetForAction(action);
+            button && !action->isSeparator()) {
             button->setFixedSize(35, 37);
             button->setObjectName(action->objectName());
         }

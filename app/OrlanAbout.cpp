@@ -53,8 +53,7 @@ void TOrlanAboutForm::FormCreate() {
     FUi->WebSiteLbl->setText(QString::fromLatin1(quillmere::MakerHomePage));
     FUi->DateLbl->setText(QStringLiteral("发行日期:") + date.mid(0, 4) + QStringLiteral("年") +
                           date.mid(4, 2) + QStringLiteral("月"));
-    for (QLabel* label :
-         {FUi->SoftNameLbl, FUi->VersionLbl, FUi->DateLbl, FUi->WebSiteLbl}) {
+    for (QLabel* label : {FUi->SoftNameLbl, FUi->VersionLbl, FUi->DateLbl, FUi->WebSiteLbl}) {
         label->adjustSize();
     }
 }

@@ -48,15 +48,14 @@ QString DrawShownText(PictureTextEngine& engine, bool horizontal, std::string_vi
     QChar* const start = shown.data();
     QChar* end = start;
     uint64_t received = 0;
-    const bool whole = engine.WriteText(horizontal, text, font, fill, false,
-                                        [&](std::string_view slice) {
-                                            received += slice.size();
-                                            // More than estimated: never written past the end.
-                                            if (received > bytes) return false;
-                                            end = decoder.appendToBuffer(
-                                                end, QByteArrayView(slice.data(), slice.size()));
-                                            return true;
-                                        });
+    const bool whole =
+        engine.WriteText(horizontal, text, font, fill, false, [&](std::string_view slice) {
+            received += slice.size();
+            // More than estimated: never written past the end.
+            if (received > bytes) return false;
+            end = decoder.appendToBuffer(end, QByteArrayView(slice.data(), slice.size()));
+            return true;
+        });
     if (!whole) throw std::runtime_error("字符画的大小与估计不符。");
     shown.truncate(end - start);
     return shown;

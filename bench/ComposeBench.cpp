@@ -32,16 +32,26 @@ using namespace quillmere;
 // Common Chinese text: a few hundred distinct characters, repeated to the wanted length.
 std::string CommonChineseText(size_t characters) {
     static const std::u32string Source =
-        U"的一是在不了有和人这中大为上个国我以要他时来用们生到作地于出就分对成会可主发年动同工也能下过"
-        U"子说产种面而方后多定行学法所民得经十三之进着等部度家电力里如水化高自二理起小物现实加量都两体"
-        U"制机当使点从业本去把性好应开它合还因由其些然前外天政四日那社义事平形相全表间样与关各重新线内"
-        U"数正心反你明看原又么利比或但质气第向道命此变条只没结解问意建月公无系军很情者最立代想已通并提"
-        U"直题党程展五果料象员革位入常文总次品式活设及管特件长求老头基资边流路级少图山统接知较将组见计"
-        U"别她手角期根论运农指几九区强放决西被干做必战先回则任取据处队南给色光门即保治北造百规热领七海"
-        U"口东导器压志世金增争济阶油思术极交受联什认六共权收证改清己美再采转更单风切打白教速花带安场身"
-        U"车例真务具万每目至达走积示议声报斗完类八离华名确才科张信马节话米整空元况今集温传土许步群广石"
-        U"记需段研界拉林律叫且究观越织装影算低持音众书布复容儿须际商非验连断深难近矿千周委素技备半办青"
-        U"省列习响约支般史感劳便团往酸历市克何除消构府称太准精值号率族维划选标写存候毛亲快效斯院查江型"
+        U"的一是在不了有和人这中大为上个国我以要他时来用们生到作地于出就分对成会可主发年动同工也能"
+        U"下过"
+        U"子说产种面而方后多定行学法所民得经十三之进着等部度家电力里如水化高自二理起小物现实加量都"
+        U"两体"
+        U"制机当使点从业本去把性好应开它合还因由其些然前外天政四日那社义事平形相全表间样与关各重新"
+        U"线内"
+        U"数正心反你明看原又么利比或但质气第向道命此变条只没结解问意建月公无系军很情者最立代想已通"
+        U"并提"
+        U"直题党程展五果料象员革位入常文总次品式活设及管特件长求老头基资边流路级少图山统接知较将组"
+        U"见计"
+        U"别她手角期根论运农指几九区强放决西被干做必战先回则任取据处队南给色光门即保治北造百规热领"
+        U"七海"
+        U"口东导器压志世金增争济阶油思术极交受联什认六共权收证改清己美再采转更单风切打白教速花带安"
+        U"场身"
+        U"车例真务具万每目至达走积示议声报斗完类八离华名确才科张信马节话米整空元况今集温传土许步群"
+        U"广石"
+        U"记需段研界拉林律叫且究观越织装影算低持音众书布复容儿须际商非验连断深难近矿千周委素技备半"
+        U"办青"
+        U"省列习响约支般史感劳便团往酸历市克何除消构府称太准精值号率族维划选标写存候毛亲快效斯院查"
+        U"江型"
         U"眼王按格养易置派层片始却专状育厂京识适属圆包火住调满县局照参红细引听该铁价严";
     std::string text;
     for (size_t i = 0; i < characters; ++i) AppendUtf8(text, Source[i % Source.size()]);
@@ -97,9 +107,8 @@ void BM_ComposeCold(benchmark::State& state) {
         TextLines lines = engine.ComposeText(true, text, Song, {"#", " "});
         benchmark::DoNotOptimize(lines.Text().data());
     }
-    state.counters["glyphs_per_second"] =
-        benchmark::Counter(static_cast<double>(state.iterations() * ColdGlyphs),
-                           benchmark::Counter::kIsRate);
+    state.counters["glyphs_per_second"] = benchmark::Counter(
+        static_cast<double>(state.iterations() * ColdGlyphs), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_ComposeCold)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 
@@ -127,7 +136,8 @@ void BM_BareFreeTypeLoop(benchmark::State& state) {
             const char32_t c = U'\u4E00' + static_cast<char32_t>(i);
             size_t font = 0;
             if (FT_Get_Char_Index(face, c) == 0) {
-                const FontFile other = fallbacks->FirstFontFor(c, [](const FontFile&) { return true; });
+                const FontFile other =
+                    fallbacks->FirstFontFor(c, [](const FontFile&) { return true; });
                 if (!other.Path.empty()) {
                     fonts.push_back(other);
                     font = fonts.size() - 1;
@@ -175,9 +185,8 @@ void BM_BareFreeTypeLoop(benchmark::State& state) {
         helper.join();
     }
     state.counters["threads"] = threads;
-    state.counters["glyphs_per_second"] =
-        benchmark::Counter(static_cast<double>(state.iterations() * ColdGlyphs),
-                           benchmark::Counter::kIsRate);
+    state.counters["glyphs_per_second"] = benchmark::Counter(
+        static_cast<double>(state.iterations() * ColdGlyphs), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_BareFreeTypeLoop)
     ->Unit(benchmark::kMillisecond)

@@ -106,7 +106,8 @@ public:
         FT_Load_Glyph(FFace, FT_Get_Char_Index(FFace, character), FFlags);
         FT_GlyphSlot slot = FFace->glyph;
         if (slot->format != FT_GLYPH_FORMAT_BITMAP) {
-            FT_Render_Glyph(slot, FSettings.Antialias ? FT_RENDER_MODE_NORMAL : FT_RENDER_MODE_MONO);
+            FT_Render_Glyph(slot,
+                            FSettings.Antialias ? FT_RENDER_MODE_NORMAL : FT_RENDER_MODE_MONO);
         }
         const int width = static_cast<int>(std::max<FT_Pos>(0, (slot->advance.x + 32) >> 6));
         std::vector<uint8_t> ink(static_cast<size_t>(width) * height, 0);
@@ -115,9 +116,9 @@ public:
         for (int r = 0; r < static_cast<int>(bitmap.rows); ++r) {
             if (top + r < 0 || top + r >= height) continue;
             const unsigned char* row =
-                bitmap.pitch >= 0 ? bitmap.buffer + static_cast<size_t>(r) * bitmap.pitch
-                                  : bitmap.buffer + static_cast<size_t>(bitmap.rows - 1 - r) *
-                                                        -bitmap.pitch;
+                bitmap.pitch >= 0
+                    ? bitmap.buffer + static_cast<size_t>(r) * bitmap.pitch
+                    : bitmap.buffer + static_cast<size_t>(bitmap.rows - 1 - r) * -bitmap.pitch;
             for (int c = 0; c < static_cast<int>(bitmap.width); ++c) {
                 if (left + c < 0 || left + c >= width) continue;
                 bool covered = bitmap.pixel_mode == FT_PIXEL_MODE_MONO
@@ -131,8 +132,8 @@ public:
             block.Start.push_back(block.Bytes.size());
             block.Bytes += "  ";
             for (int x = 0; x < width; ++x) {
-                block.Bytes += ink[static_cast<size_t>(y) * width + x] ? FSettings.Solid
-                                                                       : FSettings.Blank;
+                block.Bytes +=
+                    ink[static_cast<size_t>(y) * width + x] ? FSettings.Solid : FSettings.Blank;
             }
         }
         block.Start.push_back(block.Bytes.size());

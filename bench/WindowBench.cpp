@@ -28,16 +28,26 @@ namespace {
 // repeats occur as in real text.
 QString CommonText(int count) {
     static const QString common = QStringLiteral(
-        "的一是在不了有和人这中大为上个国我以要他时来用们生到作地于出就分对成会可主发年动同工也能下过"
-        "子说产种面而方后多定行学法所民得经十三之进着等部度家电力里如水化高自二理起小物现实加量都两体"
-        "制机当使点从业本去把性好应开它合还因由其些然前外天政四日那社义事平形相全表间样与关各重新线内"
-        "数正心反你明看原又么利比或但质气第向道命此变条只没结解问意建月公无系军很情者最立代想已通并提"
-        "直题党程展五果料象员革位入常文总次品式活设及管特件长求老头基资边流路级少图山统接知较将组见计"
-        "别她手角期根论运农指几九区强放决西被干做必战先回则任取据处队南给色光门即保治北造百规热领七海"
-        "口东导器压志世金增争济阶油思术极交受联什认六共权收证改清己美再采转更单风切打白教速花带安场身"
-        "车例真务具万每目至达走积示议声报斗完类八离华名确才科张信马节话米整空元况今集温传土许步群广石"
-        "记需段研界拉林律叫且究观越织装影算低持音众书布复容儿须际商非验连断深难近矿千周委素技备半办青"
-        "省列习响约支般史感劳便团往酸历市克何除消构府称太准精值号率族维划选标写存候毛亲快效斯院查江型"
+        "的一是在不了有和人这中大为上个国我以要他时来用们生到作地于出就分对成会可主发年动同工也能下"
+        "过"
+        "子说产种面而方后多定行学法所民得经十三之进着等部度家电力里如水化高自二理起小物现实加量都两"
+        "体"
+        "制机当使点从业本去把性好应开它合还因由其些然前外天政四日那社义事平形相全表间样与关各重新线"
+        "内"
+        "数正心反你明看原又么利比或但质气第向道命此变条只没结解问意建月公无系军很情者最立代想已通并"
+        "提"
+        "直题党程展五果料象员革位入常文总次品式活设及管特件长求老头基资边流路级少图山统接知较将组见"
+        "计"
+        "别她手角期根论运农指几九区强放决西被干做必战先回则任取据处队南给色光门即保治北造百规热领七"
+        "海"
+        "口东导器压志世金增争济阶油思术极交受联什认六共权收证改清己美再采转更单风切打白教速花带安场"
+        "身"
+        "车例真务具万每目至达走积示议声报斗完类八离华名确才科张信马节话米整空元况今集温传土许步群广"
+        "石"
+        "记需段研界拉林律叫且究观越织装影算低持音众书布复容儿须际商非验连断深难近矿千周委素技备半办"
+        "青"
+        "省列习响约支般史感劳便团往酸历市克何除消构府称太准精值号率族维划选标写存候毛亲快效斯院查江"
+        "型"
         "眼王按格养易置派层片始却专状育厂京识适属圆包火住调满县局照参红细引听该铁价严");
     QString text;
     long long seed = 12345;
@@ -93,9 +103,9 @@ void BM_WindowEnterToDrawnCold(benchmark::State& state) {
         state.ResumeTiming();
         const auto start = std::chrono::steady_clock::now();
         window->EnterToDrawn();
-        totalMs += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() -
-                                                             start)
-                       .count();
+        totalMs +=
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+                .count();
         state.PauseTiming();
         shown = window->Memo->document()->characterCount();
         window.reset();
@@ -124,8 +134,8 @@ void BM_EngineComposeCold(benchmark::State& state) {
     const quillmere::FontSpec font{options.FontName, PointsFor(state.range(0)), 96};
     for (auto _ : state) {
         quillmere::PictureTextEngine engine;
-        const quillmere::TextLines lines = engine.ComposeText(
-            true, text, font, {options.SolidText, options.BlankText});
+        const quillmere::TextLines lines =
+            engine.ComposeText(true, text, font, {options.SolidText, options.BlankText});
         benchmark::DoNotOptimize(lines.Text().data());
     }
 }
@@ -168,9 +178,9 @@ void BM_WindowResizeStep(benchmark::State& state) {
                             window.Form->height());
         QApplication::processEvents();
         window.Memo->viewport()->repaint();
-        totalMs += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() -
-                                                             start)
-                       .count();
+        totalMs +=
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+                .count();
     }
     Report(state, 50, window.Memo->document()->characterCount());
     state.counters["ms_over_goal"] = totalMs / static_cast<double>(state.iterations()) / 50;

@@ -25,7 +25,8 @@ const char* const Faces[] = {"Quillmere Grid", "宋体", ""};
 
 // The rules, written out plainly: side by side, row j of every block that has one joins line
 // j after two blanks; stacked, the rows follow one another; an empty block adds nothing.
-std::vector<std::string> Expected(bool horizontal, const std::vector<std::vector<std::string>>& blocks) {
+std::vector<std::string> Expected(bool horizontal,
+                                  const std::vector<std::vector<std::string>>& blocks) {
     std::vector<std::string> lines;
     for (const auto& block : blocks) {
         for (size_t j = 0; j < block.size(); ++j) {
@@ -44,8 +45,8 @@ std::vector<std::string> Expected(bool horizontal, const std::vector<std::vector
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     quillmere::EnsureFontConfig();
-    FcConfigAppFontAddFile(FcConfigGetCurrent(),
-                           reinterpret_cast<const FcChar8*>(QUILLMERE_TEST_DATA "/QuillmereGrid.ttf"));
+    FcConfigAppFontAddFile(FcConfigGetCurrent(), reinterpret_cast<const FcChar8*>(
+                                                     QUILLMERE_TEST_DATA "/QuillmereGrid.ttf"));
     return 0;
 }
 

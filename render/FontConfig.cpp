@@ -58,7 +58,7 @@ using PatternPtr = std::unique_ptr<FcPattern, PatternDeleter>;
 bool GetBool(FcPattern* pattern, const char* object, bool fallback) {
     FcBool value;
     return FcPatternGetBool(pattern, object, 0, &value) == FcResultMatch ? value != FcFalse
-                                                                          : fallback;
+                                                                         : fallback;
 }
 
 // The pattern as the engine asks for it: the family (if any) and the GB2312 language,
@@ -240,9 +240,8 @@ std::vector<std::string> ListFontFamilies() {
     if (fonts != nullptr) {
         for (int i = 0; i < fonts->nfont; ++i) {
             FcChar8* family = nullptr;
-            for (int n = 0; FcPatternGetString(fonts->fonts[i], FC_FAMILY, n, &family) ==
-                            FcResultMatch;
-                 ++n) {
+            for (int n = 0;
+                 FcPatternGetString(fonts->fonts[i], FC_FAMILY, n, &family) == FcResultMatch; ++n) {
                 families.emplace_back(reinterpret_cast<const char*>(family));
             }
         }

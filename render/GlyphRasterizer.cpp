@@ -214,8 +214,8 @@ GlyphRasterizer::Face* GlyphRasterizer::LoadCell(char32_t character, const std::
     return drawn;
 }
 
-CellSize GlyphRasterizer::Measure(char32_t character, const std::string& faceName,
-                                  int64_t emPixels, const std::string& fontFile) {
+CellSize GlyphRasterizer::Measure(char32_t character, const std::string& faceName, int64_t emPixels,
+                                  const std::string& fontFile) {
     CellSize cell;
     if (LoadCell(character, faceName, emPixels, fontFile, cell) == nullptr) return {};
     return cell;

@@ -37,8 +37,7 @@ void FillSingleBytes(char* out, const uint8_t* ink, size_t count, char solid, ch
 
 // Fill texts of the same length, known when compiled: each pixel is one fixed-size copy.
 template <size_t Length>
-char* FillFixed(char* out, const uint8_t* ink, size_t count, const char* solid,
-                const char* blank) {
+char* FillFixed(char* out, const uint8_t* ink, size_t count, const char* solid, const char* blank) {
     for (size_t x = 0; x < count; ++x, out += Length) {
         std::memcpy(out, ink[x] != 0 ? solid : blank, Length);
     }
@@ -55,8 +54,8 @@ public:
         const std::string_view solid = fill.SolidText, blank = fill.BlankText;
         size_t inked = 0;
         for (uint8_t pixel : mask.Ink) inked += pixel != 0 ? 1 : 0;
-        FSize = height * prefix.size() + inked * solid.size() +
-                (width * height - inked) * blank.size();
+        FSize =
+            height * prefix.size() + inked * solid.size() + (width * height - inked) * blank.size();
         FData = std::make_unique_for_overwrite<char[]>(FSize);
         FRowStart.resize(height + 1);
         char* const begin = FData.get();

@@ -269,11 +269,10 @@ TEST_F(MainFormTest, CaptionAndPanelLayout) {
 }
 
 TEST_F(MainFormTest, SettingsAreReadAtStartAndEveryFieldWrittenAtExit) {
-    TMainForm& form =
-        OpenWith("; kept\r\n" +
-                 quillmere::test::SectionFile(
-                     "fonthovz=0\r\nFontNameCbb=Quillmere Grid\r\nFontHeightSe=15\r\n"
-                     "SolidEd=a@b\r\nBlankEd=a-b\r\nOpenLastChk=1\r\nLastDoc=doc.txt\r\n"));
+    TMainForm& form = OpenWith(
+        "; kept\r\n" + quillmere::test::SectionFile(
+                           "fonthovz=0\r\nFontNameCbb=Quillmere Grid\r\nFontHeightSe=15\r\n"
+                           "SolidEd=a@b\r\nBlankEd=a-b\r\nOpenLastChk=1\r\nLastDoc=doc.txt\r\n"));
     EXPECT_EQ(form.FOptions.SolidText, "@");
     EXPECT_EQ(form.FOptions.BlankText, "-");
     EXPECT_TRUE(form.FOptions.OpenLast);
@@ -286,12 +285,12 @@ TEST_F(MainFormTest, SettingsAreReadAtStartAndEveryFieldWrittenAtExit) {
     Action("ToolsMenuVert")->trigger();
     form.FOptions.SkinName = "Skins/none.skn";
     quillmere::RunGuarded([&form] { form.FormDestroy(); });
-    EXPECT_EQ(quillmere::test::ReadAll(FDir / "Quillmere.ini"),
-              "; kept\r\n" +
-                  quillmere::test::SectionFile(
-                      "fonthovz=1\r\nFontNameCbb=Quillmere Grid\r\nFontHeightSe=15\r\n"
-                      "SolidEd=a@b\r\nBlankEd=a-b\r\nOpenLastChk=1\r\nLastDoc=doc.txt\r\n"
-                      "SkinName=Skins/none.skn\r\n"));
+    EXPECT_EQ(
+        quillmere::test::ReadAll(FDir / "Quillmere.ini"),
+        "; kept\r\n" + quillmere::test::SectionFile(
+                           "fonthovz=1\r\nFontNameCbb=Quillmere Grid\r\nFontHeightSe=15\r\n"
+                           "SolidEd=a@b\r\nBlankEd=a-b\r\nOpenLastChk=1\r\nLastDoc=doc.txt\r\n"
+                           "SkinName=Skins/none.skn\r\n"));
 }
 
 TEST_F(MainFormTest, AStoredSkinIsAppliedAtStart) {

@@ -258,7 +258,7 @@ protected:
 TEST_F(SkinLookTest, EveryControlHasRoomForItsTextAndEveryTextStandsOut) {
     const std::vector<fs::path> skins = SkinFilesInTheTree();
     ASSERT_GE(skins.size(), 9u);  // the five bundled skins and the four only a server offers
-    TMainForm& form = Open(  // 宋体, 顶 and 。 in the file's code page
+    TMainForm& form = Open(       // 宋体, 顶 and 。 in the file's code page
         "FontNameCbb=\xCB\xCE\xCC\xE5\r\nSolidEd=a\xB6\xA5\x62\r\nBlankEd=a\xA1\xA3\x62\r\n");
     for (const fs::path& skin : skins) {
         SCOPED_TRACE(skin.string());

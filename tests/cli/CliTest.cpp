@@ -5,13 +5,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <gtest/gtest.h>
 #include <algorithm>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
-#include <functional>
 #include <fstream>
-#include <gtest/gtest.h>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -103,8 +103,8 @@ protected:
     fs::path FDir;
 };
 
-const std::vector<std::string> Grid = {"--font", "Quillmere Grid", "--size", "10", "--dpi", "72",
-                                       "--blank", "."};
+const std::vector<std::string> Grid = {"--font", "Quillmere Grid", "--size", "10", "--dpi",
+                                       "72",     "--blank",        "."};
 
 std::vector<std::string> GridArgs(std::initializer_list<std::string> more) {
     std::vector<std::string> args = Grid;
@@ -341,37 +341,35 @@ TEST_P(CliBadArgumentsTest, ExitTwoWithOneLine) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, CliBadArgumentsTest,
-    ::testing::Values(BadArguments{{"--bogus", "x"}, "--bogus"},
-                      BadArguments{{"-q", "x"}, "-q"},
+    ::testing::Values(BadArguments{{"--bogus", "x"}, "--bogus"}, BadArguments{{"-q", "x"}, "-q"},
                       BadArguments{{"--size", "abc", "x"}, "abc"},
                       BadArguments{{"-s", "1.5", "x"}, "1.5"},
                       BadArguments{{"--size", "99999999999", "x"}, "99999999999"},
                       BadArguments{{"--dpi", "0", "x"}, "--dpi"},
-                      BadArguments{{"x", "--size"}, "--size"},
-                      BadArguments{{"x", "-o"}, "-o"},
+                      BadArguments{{"x", "--size"}, "--size"}, BadArguments{{"x", "-o"}, "-o"},
                       BadArguments{{"--font"}, "--font"}));
 
 INSTANTIATE_TEST_SUITE_P(
     LayoutAndFormat, CliBadArgumentsTest,
-    ::testing::Values(
-        BadArguments{{"-w", "0", "x"}, "--width"},
-        BadArguments{{"--width", "-4", "x"}, "-4"},
-        BadArguments{{"--width", "wide", "x"}, "wide"},
-        BadArguments{{"--width", "1000001", "x"}, "1000001"},
-        BadArguments{{"--format", "pdf", "x"}, "pdf"},
-        BadArguments{{"--align", "middle", "-w", "9", "x"}, "middle"},
-        BadArguments{{"--align", "right", "x"}, "--align"},
-        BadArguments{{"--fragment", "x"}, "--fragment"},
-        BadArguments{{"--format", "html", "--fragment", "--color", "reddish", "x"}, "reddish"},
-        BadArguments{{"--color", "#12345", "x"}, "#12345"},
-        BadArguments{{"--color", "#12345g", "x"}, "#12345g"},
-        BadArguments{{"--gradient", "red", "x"}, "two colours"},
-        BadArguments{{"--gradient", "red,,blue", "x"}, "red,,blue"},
-        BadArguments{{"--color", "red", "--gradient", "red,blue", "x"}, "--gradient"},
-        BadArguments{{"--font-file", "/no/such/font.ttf", "x"}, "/no/such/font.ttf"},
-        BadArguments{{"--font-file", "/dev/null", "x"}, "/dev/null"},
-        BadArguments{{"--font-file", QUILLMERE_TEST_DATA "/make_grid_font.py", "x"},
-                     "make_grid_font.py"}));
+    ::testing::Values(BadArguments{{"-w", "0", "x"}, "--width"},
+                      BadArguments{{"--width", "-4", "x"}, "-4"},
+                      BadArguments{{"--width", "wide", "x"}, "wide"},
+                      BadArguments{{"--width", "1000001", "x"}, "1000001"},
+                      BadArguments{{"--format", "pdf", "x"}, "pdf"},
+                      BadArguments{{"--align", "middle", "-w", "9", "x"}, "middle"},
+                      BadArguments{{"--align", "right", "x"}, "--align"},
+                      BadArguments{{"--fragment", "x"}, "--fragment"},
+                      BadArguments{{"--format", "html", "--fragment", "--color", "reddish", "x"},
+                                   "reddish"},
+                      BadArguments{{"--color", "#12345", "x"}, "#12345"},
+                      BadArguments{{"--color", "#12345g", "x"}, "#12345g"},
+                      BadArguments{{"--gradient", "red", "x"}, "two colours"},
+                      BadArguments{{"--gradient", "red,,blue", "x"}, "red,,blue"},
+                      BadArguments{{"--color", "red", "--gradient", "red,blue", "x"}, "--gradient"},
+                      BadArguments{{"--font-file", "/no/such/font.ttf", "x"}, "/no/such/font.ttf"},
+                      BadArguments{{"--font-file", "/dev/null", "x"}, "/dev/null"},
+                      BadArguments{{"--font-file", QUILLMERE_TEST_DATA "/make_grid_font.py", "x"},
+                                   "make_grid_font.py"}));
 
 // Options that change nothing in the picture give the bytes of the plain output.
 TEST_F(CliTest, NeutralOptionsKeepTheOutputByteForByte) {
@@ -465,9 +463,9 @@ TEST_F(CliTest, DrawsWithAFontFileInPlaceOfTheFace) {
 
 TEST_F(CliTest, SettingsFileGivesTheStartingValuesAndOptionsOverrideThem) {
     const fs::path settings = FDir / "Quillmere.ini";
-    std::ofstream(settings, std::ios::binary)
-        << quillmere::test::SectionFile("FontNameCbb=Quillmere Grid\r\nFontHeightSe=10\r\n"
-                                        "FontHovz=0\r\nSolidEd=a@b\r\nBlankEd=a-b\r\n");
+    std::ofstream(settings, std::ios::binary) << quillmere::test::SectionFile(
+        "FontNameCbb=Quillmere Grid\r\nFontHeightSe=10\r\n"
+        "FontHovz=0\r\nSolidEd=a@b\r\nBlankEd=a-b\r\n");
     const std::string before = ReadAll(settings);
     const RunResult stored = Run({"--dpi", "72", "BC", "--settings", settings.string()});
     EXPECT_EQ(stored.Status, 0) << stored.Err;
@@ -484,7 +482,8 @@ TEST_F(CliTest, SettingsFileGivesTheStartingValuesAndOptionsOverrideThem) {
 
 TEST_F(CliTest, AHundredThousandCharactersStayWithinTheMemoryBound) {
     std::string text;
-    const std::u8string source = u8"的一是在不了有和人这中大为上个国我以要他时来用们生到作地于出就分对成";
+    const std::u8string source =
+        u8"的一是在不了有和人这中大为上个国我以要他时来用们生到作地于出就分对成";
     while (text.size() < 300'000) text.append(source.begin(), source.end());
     text.resize(300'000);  // 100,000 characters of three bytes each
     const fs::path target = FDir / "big.txt";
@@ -554,7 +553,8 @@ public:
         std::ofstream(FDir / "fonts.conf", std::ios::binary | std::ios::trunc)
             << "<?xml version=\"1.0\"?>\n<fontconfig>\n"
                "<include ignore_missing=\"yes\">/etc/fonts/fonts.conf</include>\n"
-               "<dir>" << (FDir / "fonts").string() << "</dir>\n"
+               "<dir>"
+            << (FDir / "fonts").string() << "</dir>\n"
             << "<cachedir>" << (FDir / "fc-cache").string() << "</cachedir>\n"
             << "<include ignore_missing=\"yes\">" << (FDir / "conf.d").string() << "</include>\n"
             << "<include ignore_missing=\"yes\">" << (FDir / "extra.conf").string()
@@ -609,7 +609,7 @@ TEST_F(FaceCacheTest, AnswersFromTheCacheWhileNothingChanged) {
 
 struct CacheChange {
     const char* Name;
-    std::function<void(FaceCacheTest&, const fs::path& dir)> Before, After;
+    std::function<void(FaceCacheTest&, const fs::path&dir)> Before, After;
     std::string Expected;
 };
 
@@ -696,8 +696,8 @@ TEST_F(FaceCacheTest, ACacheThatCannotBeWrittenIsNotUsed) {
     setenv("XDG_CACHE_HOME", "/dev/null/cache", 1);
     fs::copy(GridFont, FDir / "fonts");
     for (int run = 0; run < 3; ++run) EXPECT_EQ(Resolved(), "DejaVuSans.ttf");
-    const RunResult result = Run({"--font", "Quillmere Grid", "--size", "10", "--dpi", "72",
-                                  "--blank", ".", "B"});
+    const RunResult result =
+        Run({"--font", "Quillmere Grid", "--size", "10", "--dpi", "72", "--blank", ".", "B"});
     EXPECT_EQ(result.Status, 0);
     EXPECT_EQ(result.Out, "  #..\n" + Times(9, "  ..."));
 }
@@ -785,8 +785,8 @@ TEST_F(CliTest, ReadsAndReplacesTheSameFile) {
     const fs::path file = FDir / "same.txt";
     std::ofstream(file, std::ios::binary) << "B\nD\n";
     ASSERT_EQ(chmod(file.c_str(), 0640), 0);
-    const RunResult result =
-        RunWith(GridArgs({"--vertical", "-o", file.string()}), {.Input = {}, .InputPath = file, .AddressSpace = 0});
+    const RunResult result = RunWith(GridArgs({"--vertical", "-o", file.string()}),
+                                     {.Input = {}, .InputPath = file, .AddressSpace = 0});
     EXPECT_EQ(result.Status, 0) << result.Err;
     EXPECT_EQ(ReadAll(file), Run(GridArgs({"--vertical", "BD"})).Out);
     struct stat status {};

@@ -33,8 +33,9 @@ protected:
 
     // The window as the program shows it, drawing with the test font: at 15 points and the
     // offscreen screen's 96 pixels per inch, the em is 20 pixels.
-    TMainForm& Open(const std::string& keys = "FontNameCbb=Quillmere Grid\r\nFontHeightSe=15\r\n"
-                                              "SolidEd=a#b\r\nBlankEd=a.b\r\n") {
+    TMainForm& Open(const std::string& keys =
+                        "FontNameCbb=Quillmere Grid\r\nFontHeightSe=15\r\n"
+                        "SolidEd=a#b\r\nBlankEd=a.b\r\n") {
         return OpenWith(SectionFile(keys));
     }
     // The window over a settings file of the given bytes.
@@ -89,7 +90,7 @@ protected:
 
     TempFolder FFolder;
     const std::filesystem::path FDir = FFolder.Path();  // the program folder
-    std::filesystem::path FProgramDir = FDir;  // where the window takes the program to lie
+    std::filesystem::path FProgramDir = FDir;           // where the window takes the program to lie
     std::unique_ptr<TMainForm> FForm;
 };
 

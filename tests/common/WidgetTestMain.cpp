@@ -12,8 +12,8 @@ int main(int argc, char** argv) {
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     ::testing::InitGoogleTest(&argc, argv);
     quillmere::EnsureFontConfig();
-    FcConfigAppFontAddFile(FcConfigGetCurrent(),
-                           reinterpret_cast<const FcChar8*>(QUILLMERE_TEST_DATA "/QuillmereGrid.ttf"));
+    FcConfigAppFontAddFile(FcConfigGetCurrent(), reinterpret_cast<const FcChar8*>(
+                                                     QUILLMERE_TEST_DATA "/QuillmereGrid.ttf"));
     quillmere::QuillmereApplication app(argc, argv);
     return RUN_ALL_TESTS();
 }

@@ -1,10 +1,10 @@
 #include "PictureText.h"
 
+#include <fontconfig/fontconfig.h>
+#include <gtest/gtest.h>
 #include <filesystem>
 #include <ostream>
 #include <thread>
-#include <fontconfig/fontconfig.h>
-#include <gtest/gtest.h>
 
 #include "FontConfig.h"
 #include "Utf8.h"
@@ -49,25 +49,26 @@ void PrintTo(const GlyphCase& c, std::ostream* out) { *out << c.Name; }
 class GlyphBlockTest : public GridFontTest, public ::testing::WithParamInterface<GlyphCase> {};
 
 TEST_P(GlyphBlockTest, IsLineHeightByAdvanceWithInkWhereTheGlyphCovers) {
-    EXPECT_EQ(FEngine.RenderGlyph(GetParam().Character, Grid, Marks).ToVector(), GetParam().Expected);
+    EXPECT_EQ(FEngine.RenderGlyph(GetParam().Character, Grid, Marks).ToVector(),
+              GetParam().Expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Grid, GlyphBlockTest,
-    ::testing::Values(
-        GlyphCase{"FullCell", U'A', Repeat("######", 10)},
-        GlyphCase{"TopLeftPixel", U'B', WithRow(Repeat("...", 10), {{0, "#.."}})},
-        GlyphCase{"BottomRightPixel", U'C', WithRow(Repeat("...", 10), {{9, "..#"}})},
-        GlyphCase{"InnerSquareKeepsItsMargins", U'D',
-                  WithRow(Repeat("....", 10), {{3, ".##."}, {4, ".##."}})},
-        GlyphCase{"SpaceIsAllBlank", U' ', Repeat("....", 10)},
-        GlyphCase{"InkOutsideTheCellIsCut", U'E', Repeat("#####", 10)},
-        GlyphCase{"ZeroWidthGivesEmptyRows", U'\u0300', Repeat("", 10)},
-        GlyphCase{"IdeographRow", U'\u4E00',
-                  WithRow(Repeat("..........", 10), {{4, "##########"}})},
-        GlyphCase{"BeyondTheBasicPlane", U'\U0001F600', Repeat("#.", 10)},
-        // No installed face has this character: the face's own missing-glyph box.
-        GlyphCase{"MissingEverywhereDrawsTheBox", U'\U0010FFFD', Repeat("#####", 10)}),
+    ::testing::Values(GlyphCase{"FullCell", U'A', Repeat("######", 10)},
+                      GlyphCase{"TopLeftPixel", U'B', WithRow(Repeat("...", 10), {{0, "#.."}})},
+                      GlyphCase{"BottomRightPixel", U'C', WithRow(Repeat("...", 10), {{9, "..#"}})},
+                      GlyphCase{"InnerSquareKeepsItsMargins", U'D',
+                                WithRow(Repeat("....", 10), {{3, ".##."}, {4, ".##."}})},
+                      GlyphCase{"SpaceIsAllBlank", U' ', Repeat("....", 10)},
+                      GlyphCase{"InkOutsideTheCellIsCut", U'E', Repeat("#####", 10)},
+                      GlyphCase{"ZeroWidthGivesEmptyRows", U'\u0300', Repeat("", 10)},
+                      GlyphCase{"IdeographRow", U'\u4E00',
+                                WithRow(Repeat("..........", 10), {{4, "##########"}})},
+                      GlyphCase{"BeyondTheBasicPlane", U'\U0001F600', Repeat("#.", 10)},
+                      // No installed face has this character: the face's own missing-glyph box.
+                      GlyphCase{"MissingEverywhereDrawsTheBox", U'\U0010FFFD',
+                                Repeat("#####", 10)}),
     [](const auto& info) { return std::string(info.param.Name); });
 
 struct SizeCase {
@@ -137,18 +138,20 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         ComposeCase{"EmptyText", true, "", Marks, {}},
         ComposeCase{"EmptyTextStacked", false, "", Marks, {}},
-        ComposeCase{"OneCharacterSideBySide", true, "B", Marks,
-                    Runs({{1, "  #.."}, {9, "  ..."}})},
+        ComposeCase{"OneCharacterSideBySide", true, "B", Marks, Runs({{1, "  #.."}, {9, "  ..."}})},
         ComposeCase{"SeparatorBeforeEveryBlock", true, "BC", Marks,
                     Runs({{1, "  #..  ..."}, {8, "  ...  ..."}, {1, "  ...  ..#"}})},
         ComposeCase{"StackedHasNoSeparators", false, "BC", Marks,
                     Runs({{1, "#.."}, {18, "..."}, {1, "..#"}})},
         ComposeCase{"SpaceBetween", true, "B B", Marks,
                     Runs({{1, "  #..  ....  #.."}, {9, "  ...  ....  ..."}})},
-        ComposeCase{"FillTextsOfSeveralCharactersAreWhole", true, "B", {"顶顶", "。"},
+        ComposeCase{"FillTextsOfSeveralCharactersAreWhole",
+                    true,
+                    "B",
+                    {"顶顶", "。"},
                     Runs({{1, "  顶顶。。"}, {9, "  。。。"}})},
-        ComposeCase{"EmptyFillTextsLeaveTheSeparators", true, "AB\u4E00", {"", ""},
-                    Runs({{10, "      "}})},
+        ComposeCase{
+            "EmptyFillTextsLeaveTheSeparators", true, "AB\u4E00", {"", ""}, Runs({{10, "      "}})},
         ComposeCase{"EmptyFillTextsStacked", false, "AB", {"", ""}, Runs({{20, ""}})},
         ComposeCase{"ZeroWidthKeepsItsSeparator", true, "B\u0300", Marks,
                     Runs({{1, "  #..  "}, {9, "  ...  "}})},
@@ -255,10 +258,8 @@ INSTANTIATE_TEST_SUITE_P(
         TrimCase{"OuterBlanksGoInnerStay", true, " D D ", {"##.  ....  .##", "##.  ....  .##"}},
         TrimCase{"CornersSpanTheWholeCell", true, "BC",
                  Runs({{1, "#..  ..."}, {8, "...  ..."}, {1, "...  ..#"}})},
-        TrimCase{"StackedKeepsTheGapBetween", false, "DD",
-                 Runs({{2, "##"}, {8, ".."}, {2, "##"}})},
-        TrimCase{"NoInkLeavesNothing", true, "  ", {}},
-        TrimCase{"NoInkStacked", false, " ", {}}),
+        TrimCase{"StackedKeepsTheGapBetween", false, "DD", Runs({{2, "##"}, {8, ".."}, {2, "##"}})},
+        TrimCase{"NoInkLeavesNothing", true, "  ", {}}, TrimCase{"NoInkStacked", false, " ", {}}),
     [](const auto& info) { return std::string(info.param.Name); });
 
 TEST(InstalledFonts, WindowsChineseFaceNamesResolveToMatchingStyles) {
@@ -267,8 +268,9 @@ TEST(InstalledFonts, WindowsChineseFaceNamesResolveToMatchingStyles) {
         const char* FileEnding;
     };
     int checked = 0;
-    for (const Alias alias : {Alias{"宋体", "uming.ttc"}, Alias{"SimSun", "uming.ttc"},
-                              Alias{"黑体", "wqy-zenhei.ttc"}, Alias{"微软雅黑", "wqy-zenhei.ttc"}}) {
+    for (const Alias alias :
+         {Alias{"宋体", "uming.ttc"}, Alias{"SimSun", "uming.ttc"}, Alias{"黑体", "wqy-zenhei.ttc"},
+          Alias{"微软雅黑", "wqy-zenhei.ttc"}}) {
         if (!std::filesystem::exists(std::string("/usr/share/fonts/truetype/") +
                                      (alias.FileEnding[0] == 'u' ? "arphic/" : "wqy/") +
                                      alias.FileEnding)) {
@@ -278,7 +280,8 @@ TEST(InstalledFonts, WindowsChineseFaceNamesResolveToMatchingStyles) {
         const std::string file = MatchFace(alias.Name).Path;
         EXPECT_TRUE(file.ends_with(alias.FileEnding)) << alias.Name << " -> " << file;
     }
-    if (checked == 0) GTEST_SKIP() << "neither fonts-arphic-uming nor fonts-wqy-zenhei is installed";
+    if (checked == 0)
+        GTEST_SKIP() << "neither fonts-arphic-uming nor fonts-wqy-zenhei is installed";
 }
 
 }  // namespace

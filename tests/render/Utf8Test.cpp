@@ -41,9 +41,15 @@ INSTANTIATE_TEST_SUITE_P(
                       DecodeCase{"ThreeByteSequences", "\xE4\xBD\xA0\xE5\xA5\xBD", U"你好"},
                       // A character beyond U+FFFF is one code point, not a surrogate pair.
                       DecodeCase{"BeyondTheBasicPlane", "\xF0\x9F\x98\x80", U"\U0001F600"},
-                      DecodeCase{"InvalidByte", "a\xFF" "b", U"a\uFFFDb"},
+                      DecodeCase{"InvalidByte",
+                                 "a\xFF"
+                                 "b",
+                                 U"a\uFFFDb"},
                       // A truncated sequence costs one replacement and keeps what follows.
-                      DecodeCase{"TruncatedSequence", "\xE4\xBD" "A", U"\uFFFDA"},
+                      DecodeCase{"TruncatedSequence",
+                                 "\xE4\xBD"
+                                 "A",
+                                 U"\uFFFDA"},
                       DecodeCase{"Overlong", "\xC0\xAF", U"\uFFFD"},  // overlong "/"
                       DecodeCase{"LoneSurrogate", "\xED\xA0\x80", U"\uFFFD"},
                       DecodeCase{"PastTheLastCodePoint", "\xF4\x90\x80\x80", U"\uFFFD"},

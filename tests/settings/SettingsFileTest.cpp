@@ -28,7 +28,6 @@ using test::ReadAll;
 using test::SectionLine;
 using test::WriteAll;
 
-
 const std::string FirstRunFile = SectionLine +
                                  "\r\n"
                                  "OpenLastChk=0\r\n"
