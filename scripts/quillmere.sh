@@ -2,7 +2,7 @@
 # Sets up a Debian 12 machine for Quillmere (only the packages that are missing), builds it, and
 # then starts the program ("run"), runs every test ("test": the suite as built, then once more
 # under the sanitizers) or builds the Debian package ("package": build/quillmere_*.deb, checked
-# with lintian).
+# with lintian); "format-check" checks that every C++ file is laid out as .clang-format says.
 set -euo pipefail
 
 cd "$(dirname "$0")/.."
@@ -18,6 +18,8 @@ packages=(
     help2man desktop-file-utils appstream
     libunistring-dev python3-html5lib
 )
+# Only for the format check.
+format_tools=(clang-format git)
 # Only for the package: CPack's DEB generator finds the programs' libraries with file and
 # dpkg-shlibdeps; lintian checks the result.
 package_tools=(dpkg-dev file lintian)
@@ -95,6 +97,11 @@ fuzz() {
     done
 }
 
+# Every C++ file in git as .clang-format lays it out; the files that differ are named.
+check_format() {
+    git ls-files -z '*.cpp' '*.h' | xargs -0 clang-format --dry-run --Werror
+}
+
 case "$mode" in
     run)
         install_missing
@@ -119,6 +126,11 @@ case "$mode" in
         install_missing
         fuzz "${2:-30}"
         ;;
+    format-check)
+        packages=("${format_tools[@]}")
+        install_missing
+        check_format
+        ;;
     package)
         packages+=("${package_tools[@]}")
         install_missing
@@ -126,7 +138,7 @@ case "$mode" in
         package
         ;;
     *)
-        echo "usage: $0 [run|test|fuzz [SECONDS]|package]" >&2
+        echo "usage: $0 [run|test|fuzz [SECONDS]|format-check|package]" >&2
         exit 2
         ;;
 esac
