@@ -1,0 +1,60 @@
+#pragma once
+
+// quillmere-cli's command line: what it may say, and how it is read.
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "AppOptions.h"
+#include "HelpText.h"
+#include "InkColours.h"
+#include "PictureLayout.h"
+#include "PictureText.h"
+#include "PictureWriter.h"
+
+namespace quillmere::cli {
+
+inline constexpr const char* ProgramName = "quillmere-cli";
+
+// Wider than any screen, and small enough that an aligned line's indent costs little.
+inline constexpr long long MaxColumns = 1'000'000;
+
+// The face, size, fill texts and arrangement the program starts with when nothing says otherwise.
+inline const TAppOptions Defaults{};
+
+// What a command line asks for.
+struct CliOptions {
+    FontSpec Font{Defaults.FontName, Defaults.FontHeight};
+    FillTexts Fill{Defaults.SolidText, Defaults.BlankText};
+    bool Horizontal = Defaults.Horizontal;
+    std::string SettingsPath;
+    bool Trim = false;
+    bool ListFonts = false;
+    bool Verbose = false;
+    std::string OutPath;
+    uint64_t MaxOutput = DefaultMaxOutput;
+    std::optional<std::string> Text;
+    // How the picture is laid out and written; any of these takes the output through
+    // PictureLayout and PictureWriter.
+    std::optional<size_t> Width;
+    bool TerminalWidth = false;
+    std::optional<Align> Alignment;
+    std::optional<OutputFormat> Format;
+    bool Fragment = false;
+    std::optional<std::vector<Rgb>> Colours;
+    bool Gradient = false;
+
+    bool Styled() const {
+        return Width || TerminalWidth || Alignment || Format || Fragment || Colours;
+    }
+};
+
+// The options of a command line, a settings file's values under them. A usage error (a bad
+// value, an unknown option, options that do not go together) ends the tool with one line on
+// standard error and status 2; --help and --version print and end it.
+CliOptions ParseArguments(int argc, char** argv);
+
+}  // namespace quillmere::cli
