@@ -5,6 +5,7 @@
 #include <sched.h>
 #endif
 
+#include <algorithm>
 #include <cmath>
 #include <exception>
 #include <thread>
@@ -112,9 +113,31 @@ std::vector<GlyphMask> PictureTextEngine::Impl::DrawAll(const std::vector<char32
     return masks;
 }
 
-std::vector<CellSize> PictureTextEngine::Impl::MeasureAll(const std::vector<char32_t>& characters,
-                                                          const SizedFace& face) {
+std::vector<CellSize> PictureTextEngine::Impl::SizeAll(const std::vector<char32_t>& characters,
+                                                       const SizedFace& face) {
     std::vector<CellSize> cells(characters.size());
+    // Cells that fit well within the cache are drawn and kept rather than only measured: the
+    // drawing that usually follows finds them, and each glyph is loaded once. More or larger
+    // ones are measured without drawing, so that sizing a huge picture costs no memory.
+    const auto em = static_cast<size_t>(std::clamp<int64_t>(face.Em, 1, 1 << 16));
+    if (characters.size() <= CacheBudgetBytes / 2 / (em * em * 2)) {
+        std::vector<char32_t> missing;
+        for (size_t i = 0; i < characters.size(); ++i) {
+            const GlyphMask* mask = FindMask(characters[i], face);
+            if (mask == nullptr)
+                missing.push_back(characters[i]);
+            else
+                cells[i] = {mask->Width, mask->Height};
+        }
+        std::vector<GlyphMask> drawn = DrawAll(missing, face);
+        for (size_t i = 0, next = 0; i < characters.size() && next < missing.size(); ++i) {
+            if (characters[i] != missing[next]) continue;
+            cells[i] = {drawn[next].Width, drawn[next].Height};
+            StoreMask(missing[next], face, std::move(drawn[next]));
+            ++next;
+        }
+        return cells;
+    }
     OnTwoThreads(characters.size(), [&](GlyphRasterizer& rasterizer, size_t begin, size_t end) {
         for (size_t i = begin; i < end; ++i) {
             const GlyphMask* mask = FindMask(characters[i], face);

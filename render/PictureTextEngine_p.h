@@ -41,10 +41,9 @@ struct PictureTextEngine::Impl {
     const GlyphMask& StoreMask(char32_t character, const SizedFace& face, GlyphMask mask);
     // Draws characters that are not cached, on two threads where there are many.
     std::vector<GlyphMask> DrawAll(const std::vector<char32_t>& characters, const SizedFace& face);
-    // The cells' sizes of characters, from the cache or measured without drawing, on two
-    // threads where there are many.
-    std::vector<CellSize> MeasureAll(const std::vector<char32_t>& characters,
-                                     const SizedFace& face);
+    // The cells' sizes of distinct characters: drawn and kept where they fit well within the
+    // cache, else measured without drawing; on two threads where there are many.
+    std::vector<CellSize> SizeAll(const std::vector<char32_t>& characters, const SizedFace& face);
     template <typename Work>
     void OnTwoThreads(size_t count, const Work& work);
 

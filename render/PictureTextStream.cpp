@@ -106,14 +106,14 @@ OutputSize PictureTextEngine::EstimateOutput(bool horizontal, std::string_view t
     const SizedFace face = SizedFaceOf(font);
     const uint64_t pixelBytes = std::max(fill.SolidText.size(), fill.BlankText.size());
     const uint64_t separatorBytes = horizontal ? Separator.size() : 0;
-    // Every distinct character measured once, then the characters summed in order.
+    // Every distinct character sized once, then the characters summed in order.
     const std::u32string characters = DecodeUtf8(text);
     std::unordered_map<char32_t, uint32_t> indexOf;
     std::vector<char32_t> distinct;
     for (char32_t character : characters) {
         if (indexOf.try_emplace(character, distinct.size()).second) distinct.push_back(character);
     }
-    const std::vector<CellSize> cells = FImpl->MeasureAll(distinct, face);
+    const std::vector<CellSize> cells = FImpl->SizeAll(distinct, face);
     OutputSize size;
     for (char32_t character : characters) {
         const CellSize cell = cells[indexOf.find(character)->second];
