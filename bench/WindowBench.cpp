@@ -146,8 +146,8 @@ BENCHMARK(BM_EngineComposeCold)
     ->Iterations(3)
     ->UseRealTime();
 
-// The estimate the window makes before it draws anything: every distinct character measured
-// by a new engine.
+// The estimate the window makes before it writes anything: every distinct character sized by a
+// new engine (drawn and kept for the writing where the cells fit the engine's cache).
 void BM_EngineEstimateCold(benchmark::State& state) {
     const std::string text = CommonText(static_cast<int>(state.range(0))).toStdString();
     const quillmere::TAppOptions options;
