@@ -12,27 +12,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Closes the descriptor it holds at scope end.
-class FileDescriptor final {
-public:
-    explicit FileDescriptor(int descriptor) : FDescriptor(descriptor) {}
-    ~FileDescriptor() {
-        if (FDescriptor >= 0) close(FDescriptor);
-    }
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-
-    int Get() const { return FDescriptor; }
-    bool Close() {
-        const int descriptor = FDescriptor;
-        FDescriptor = -1;
-        return close(descriptor) == 0;
-    }
-
-private:
-    int FDescriptor;
-};
-
 bool WriteAll(int descriptor, std::string_view bytes) {
     while (!bytes.empty()) {
         const ssize_t written = write(descriptor, bytes.data(), bytes.size());

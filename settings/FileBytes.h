@@ -1,11 +1,34 @@
 #pragma once
 
+#include <unistd.h>
+
 #include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
 
 namespace quillmere {
+
+// Closes the descriptor it holds at scope end.
+class FileDescriptor final {
+public:
+    explicit FileDescriptor(int descriptor) : FDescriptor(descriptor) {}
+    ~FileDescriptor() {
+        if (FDescriptor >= 0) close(FDescriptor);
+    }
+    FileDescriptor(const FileDescriptor&) = delete;
+    FileDescriptor& operator=(const FileDescriptor&) = delete;
+
+    int Get() const { return FDescriptor; }
+    bool Close() {
+        const int descriptor = FDescriptor;
+        FDescriptor = -1;
+        return close(descriptor) == 0;
+    }
+
+private:
+    int FDescriptor;
+};
 
 enum class FileState { Read, Missing, Unreadable };
 

@@ -8,6 +8,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "FileBytes.h"
+
 namespace quillmere {
 namespace {
 
@@ -18,20 +20,6 @@ constexpr std::size_t MaxReferences = 1024;      // "url(" per reading of the sh
 constexpr std::size_t MaxLeadingBlank = 4096;    // blanks and comments after "url("
 constexpr std::size_t MaxReferenceBytes = 8192;  // longer than any path a system opens
 constexpr int MaxReadings = 4;                   // a sheet in a string in a sheet, and so on
-
-class Descriptor final {
-public:
-    explicit Descriptor(int descriptor) : FDescriptor(descriptor) {}
-    ~Descriptor() {
-        if (FDescriptor >= 0) close(FDescriptor);
-    }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    int Get() const { return FDescriptor; }
-
-private:
-    int FDescriptor;
-};
 
 bool IsHexDigit(char c) {
     return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
@@ -234,7 +222,7 @@ bool CarriesMarkup(std::string_view text) {
 
 std::optional<std::string> ReadRegularFile(const fs::path& path, std::uint64_t maxBytes) {
     // Not blocking: opening a pipe would otherwise wait for a writer.
-    const Descriptor file(open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    const FileDescriptor file(open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
     if (file.Get() < 0) return std::nullopt;
     struct stat status {};
     if (fstat(file.Get(), &status) != 0 || !S_ISREG(status.st_mode)) return std::nullopt;
