@@ -5,9 +5,19 @@
 #include <cstdint>
 #include <string>
 
+#include <fontconfig/fontconfig.h>
+
+#include "FontConfig.h"
 #include "PictureText.h"
 
 namespace quillmere {
+
+// The program's font aliases, and the test font beside the system's, for targets that draw.
+inline void UseGridFont() {
+    EnsureFontConfig();
+    FcConfigAppFontAddFile(FcConfigGetCurrent(), reinterpret_cast<const FcChar8*>(
+                                                     QUILLMERE_TEST_DATA "/QuillmereGrid.ttf"));
+}
 
 // Reads a fuzz input front to back: fixed header bytes first, then texts of given lengths, each
 // as much as is left when the input ends early.

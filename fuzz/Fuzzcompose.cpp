@@ -11,9 +11,6 @@
 #include <string>
 #include <vector>
 
-#include <fontconfig/fontconfig.h>
-
-#include "FontConfig.h"
 #include "FuzzInput.h"
 #include "PictureText.h"
 #include "Utf8.h"
@@ -44,9 +41,7 @@ std::vector<std::string> Expected(bool horizontal,
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    quillmere::EnsureFontConfig();
-    FcConfigAppFontAddFile(FcConfigGetCurrent(), reinterpret_cast<const FcChar8*>(
-                                                     QUILLMERE_TEST_DATA "/QuillmereGrid.ttf"));
+    quillmere::UseGridFont();
     return 0;
 }
 

@@ -12,9 +12,6 @@
 #include <string>
 #include <vector>
 
-#include <fontconfig/fontconfig.h>
-
-#include "FontConfig.h"
 #include "FuzzInput.h"
 #include "InkColours.h"
 #include "PictureLayout.h"
@@ -55,9 +52,7 @@ bool ValidUtf8(const std::string& text) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    quillmere::EnsureFontConfig();
-    FcConfigAppFontAddFile(FcConfigGetCurrent(), reinterpret_cast<const FcChar8*>(
-                                                     QUILLMERE_TEST_DATA "/QuillmereGrid.ttf"));
+    quillmere::UseGridFont();
     return 0;
 }
 
