@@ -1,5 +1,7 @@
 #include "Main.h"
 
+#include <atomic>
+#include <exception>
 #include <stdexcept>
 
 #include <QActionGroup>
@@ -43,6 +45,10 @@ constexpr const char* Edition = "正式版";
 // The most picture text the editor is given, in bytes of UTF-8: a larger picture is refused
 // before it is drawn (the editor holds it twice over, and lays it out).
 constexpr uint64_t MaxShownBytes = uint64_t{256} << 20;
+
+// A picture up to this estimate is made while the window waits, in a few tens of milliseconds
+// at most. A larger one is made on a thread of its own while the editor shows its start.
+constexpr uint64_t MaxBytesMadeAtOnce = uint64_t{4} << 20;
 
 }  // namespace
 
@@ -164,22 +170,64 @@ void TMainForm::SaveSettings() {
 void TMainForm::ToolsMenuTxtOutClick() {
     const QString text = FUi->Edit->text();
     if (text.isEmpty()) return;
+    // A picture still being made gives way to this one.
+    if (FShownBuild.Running()) {
+        FShownBuild.Stop();
+        FUi->Memo->KeepFormer();
+    }
     const quillmere::FontSpec font{FOptions.FontName, FOptions.FontHeight, logicalDpiY()};
     const bool horizontal = FUi->ToolsMenuHorzBt->isChecked();
     const std::string input = text.toStdString();
     const quillmere::FillTexts fill{FOptions.SolidText, FOptions.BlankText};
     // Failures are shown here rather than thrown back through Qt's signals; either way the
     // editor keeps what it shows.
-    QString shown;
-    bool drawn = false;
     quillmere::RunGuarded([&] {
-        shown = quillmere::DrawShownText(FEngine, horizontal, input, font, fill, MaxShownBytes);
-        drawn = true;
+        const uint64_t bytes =
+            quillmere::ShownBytes(FEngine, horizontal, input, font, fill, MaxShownBytes);
+        if (bytes <= MaxBytesMadeAtOnce) {
+            const std::atomic<bool> never = false;
+            FUi->Memo->setPlainText(
+                *quillmere::WriteShownText(FEngine, horizontal, input, font, fill, bytes, never));
+            return;
+        }
+        // The view shows the picture's top left: side by side that is the start of every line,
+        // stacked the first lines.
+        quillmere::PlainTextMemo* memo = FUi->Memo;
+        const QString start = quillmere::DrawShownStart(
+            FEngine, horizontal, input, font, fill, [memo, horizontal](const QString& part) {
+                return horizontal ? memo->ReachesRight(part) : memo->ReachesBottom(part);
+            });
+        memo->ShowPart(start, [this] { TakeShownText(); });
+        FShownBuild.Start(FEngine, horizontal, input, font, fill, bytes, [this] {
+            QMetaObject::invokeMethod(
+                this,
+                [this] {
+                    if (FShownBuild.Ended()) TakeShownText();
+                },
+                Qt::QueuedConnection);
+        });
     });
-    if (drawn) FUi->Memo->setPlainText(shown);
+}
+
+void TMainForm::TakeShownText() {
+    if (!FShownBuild.Running()) return;
+    quillmere::ShownDocument made;
+    std::exception_ptr failure;
+    try {
+        made = FShownBuild.Take();
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (made.Document) {
+        FUi->Memo->ShowWhole(std::move(made.Document), made.Text);
+    } else {
+        FUi->Memo->KeepFormer();
+    }
+    if (failure) quillmere::RunGuarded([&failure] { std::rethrow_exception(failure); });
 }
 
 void TMainForm::ToolsMenuCopyTextClick() {
+    TakeShownText();
     FUi->Memo->selectAll();
     FUi->Memo->copy();
 }

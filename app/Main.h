@@ -7,6 +7,7 @@
 #include "AppOptions.h"
 #include "PictureText.h"
 #include "ProgramFolders.h"
+#include "ShownText.h"
 #include "SkinData.h"
 
 class QAction;
@@ -72,6 +73,9 @@ private:
     void PanelResize();
     QString SettingsPath() const;
 
+    // Hands a picture made on the build's thread to the editor, waiting for it if need be.
+    void TakeShownText();
+
     const quillmere::ProgramFolders FFolders;
     std::unique_ptr<Ui::TMainForm> FUi;
     QLabel* FHintPanel = nullptr;
@@ -80,5 +84,6 @@ private:
     quillmere::PictureTextEngine FEngine;
     bool FCentred = false;
     Qt::WindowStates FRestoreState = Qt::WindowNoState;  // what a click on the tray icon restores
-    QSize FShownOuterSize;  // the size the first status-bar panel shows last
+    QSize FShownOuterSize;                  // the size the first status-bar panel shows last
+    quillmere::ShownTextBuild FShownBuild;  // uses FEngine while it runs, so goes before it
 };

@@ -58,18 +58,23 @@ qreal MemoLayout::After(const QString& text, qsizetype i, qreal x) const {
     return After(text.constData(), text.size(), i, x);
 }
 
-void MemoLayout::Premeasure(const QString& text) {
-    FPremeasured.clear();
+std::vector<std::unique_ptr<MeasuredRow>> MemoLayout::MeasureLines(const QString& text) const {
+    std::vector<std::unique_ptr<MeasuredRow>> rows;
     const QChar* data = text.constData();
     const qsizetype size = text.size();
     qsizetype lineStart = 0;
     while (true) {
         auto row = std::make_unique<MeasuredRow>();
         const qsizetype end = lineStart + Measure(data + lineStart, size - lineStart, *row);
-        FPremeasured.push_back(std::move(row));
+        rows.push_back(std::move(row));
         if (end >= size) break;
         lineStart = end + (data[end] == u'\r' && end + 1 < size && data[end + 1] == u'\n' ? 2 : 1);
     }
+    return rows;
+}
+
+void MemoLayout::Premeasure(const QString& text) {
+    FPremeasured = MeasureLines(text);
     FUsePremeasured = true;
 }
 

@@ -51,6 +51,9 @@ public:
     qreal After(const QChar* text, qsizetype size, qsizetype i, qreal x) const;
     qreal After(const QString& text, qsizetype i, qreal x) const;
 
+    // The measures of every line of a text, as it would be in the document.
+    std::vector<std::unique_ptr<MeasuredRow>> MeasureLines(const QString& text) const;
+
     // Measures the lines of a whole text about to replace the document's, where it lies in one
     // piece, rather than copying every line out of the document afterwards.
     void Premeasure(const QString& text);

@@ -28,17 +28,39 @@ PlainTextMemo::PlainTextMemo(QWidget* parent) : QPlainTextEdit(parent) {
     setFont(strategy);
 
     auto* document = new QTextDocument(this);
-    FLayout = new MemoLayout(document);
-    FLayout->setPaintDevice(viewport());
-    document->setDocumentLayout(FLayout);
     document->setDefaultFont(font());
-    setDocument(document);
-    FLayout->FMemo = this;
-    connect(FLayout, &QAbstractTextDocumentLayout::documentSizeChanged, this,
-            &PlainTextMemo::FitScrollBars);
+    MemoLayout* layout = NewLayout(document);
+    document->setDocumentLayout(layout);
+    Install(document, layout);
 }
 
 PlainTextMemo::~PlainTextMemo() { FLayout->FMemo = nullptr; }
+
+MemoLayout* PlainTextMemo::NewLayout(QTextDocument* document) {
+    document->setParent(this);
+    auto* layout = new MemoLayout(document);
+    layout->setPaintDevice(viewport());
+    return layout;
+}
+
+// Shows a document that already has its layout; the scroll bars are the caller's to fit.
+void PlainTextMemo::Install(QTextDocument* document, MemoLayout* layout) {
+    if (FLayout != nullptr) FLayout->FMemo = nullptr;
+    FLayout = layout;
+    {
+        const MeasureOnly measureOnly(FLayout);
+        // A document kept aside missed any change of the editor's font.
+        if (document->defaultFont() != font()) document->setDefaultFont(font());
+        setDocument(document);
+    }
+    FLayout->FMemo = this;
+    // Connected after Qt's editor, which connects itself anew to every document it shows: the
+    // scroll bars fitted here are the ones that stay.
+    disconnect(layout, &QAbstractTextDocumentLayout::documentSizeChanged, this,
+               &PlainTextMemo::FitScrollBars);
+    connect(layout, &QAbstractTextDocumentLayout::documentSizeChanged, this,
+            &PlainTextMemo::FitScrollBars);
+}
 
 bool PlainTextMemo::OwnRows() const { return FLayout != nullptr && FLayout->OwnRows(); }
 
@@ -50,6 +72,107 @@ void PlainTextMemo::setPlainText(const QString& text) {
         if (OwnRows()) FLayout->TakePremeasured();
     }
     FitScrollBars();
+}
+
+void PlainTextMemo::ShowPart(const QString& part, std::function<void()> waitForWhole) {
+    QTextDocument* const shown = document();
+    auto* document = new QTextDocument(this);
+    document->setDefaultFont(font());
+    document->setDefaultTextOption(shown->defaultTextOption());
+    MemoLayout* layout = NewLayout(document);
+    document->setDocumentLayout(layout);
+    Install(document, layout);
+    setPlainText(part);
+    if (FFormer == nullptr) {
+        FFormer = shown;
+    } else {
+        delete shown;  // an earlier part
+    }
+    FWaitForWhole = std::move(waitForWhole);
+}
+
+void PlainTextMemo::ShowWhole(std::unique_ptr<QTextDocument> made, const QString& text) {
+    QTextDocument* const shown = document();
+    QTextDocument* const document = made.release();
+    document->setDefaultFont(font());
+    document->setDefaultTextOption(shown->defaultTextOption());
+    MemoLayout* layout = NewLayout(document);
+    // The text is measured where it lies in one piece, before the layout reads the document.
+    if (layout->OwnRows()) layout->Premeasure(text);
+    {
+        const MeasureOnly measureOnly(layout);
+        document->setDocumentLayout(layout);
+    }
+    Install(document, layout);
+    if (layout->OwnRows()) layout->TakePremeasured();
+    FitScrollBars();
+    if (shown != FFormer) delete shown;
+    delete FFormer;
+    FFormer = nullptr;
+    FWaitForWhole = nullptr;
+}
+
+void PlainTextMemo::KeepFormer() {
+    if (FFormer == nullptr) return;
+    QTextDocument* const part = document();
+    Install(FFormer, static_cast<MemoLayout*>(FFormer->documentLayout()));
+    FitScrollBars();
+    delete part;
+    FFormer = nullptr;
+    FWaitForWhole = nullptr;
+}
+
+// The measures of the lines of a text, but the empty one after a last line break.
+std::vector<std::unique_ptr<MeasuredRow>> PlainTextMemo::LinesOf(const QString& text) const {
+    std::vector<std::unique_ptr<MeasuredRow>> rows = FLayout->MeasureLines(text);
+    if (rows.size() > 1 && rows.back()->Length == 1) rows.pop_back();
+    return rows;
+}
+
+bool PlainTextMemo::ReachesRight(const QString& text) const {
+    const qreal right = viewport()->width() - document()->documentMargin();
+    const auto rows = LinesOf(text);
+    return std::all_of(rows.begin(), rows.end(),
+                       [right](const auto& row) { return row->Width >= right; });
+}
+
+bool PlainTextMemo::ReachesBottom(const QString& text) const {
+    const qreal bottom = viewport()->height() - document()->documentMargin();
+    qreal height = 0;
+    for (const auto& row : LinesOf(text)) height += row->Height;
+    return height >= bottom;
+}
+
+// Editing, copying and dropping wait for the whole text while a part is shown; scrolling and
+// painting do not.
+void PlainTextMemo::AwaitWholeFor(const QEvent* event) {
+    if (!FWaitForWhole) return;
+    switch (event->type()) {
+        case QEvent::KeyPress:
+        case QEvent::ShortcutOverride:
+        case QEvent::InputMethod:
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::ContextMenu:
+        case QEvent::DragEnter:
+        case QEvent::Drop: {
+            const std::function<void()> wait = FWaitForWhole;  // it ends the part, and this with it
+            wait();
+            break;
+        }
+        default:
+            break;
+    }
+}
+
+bool PlainTextMemo::event(QEvent* event) {
+    AwaitWholeFor(event);
+    return QPlainTextEdit::event(event);
+}
+
+bool PlainTextMemo::viewportEvent(QEvent* event) {
+    AwaitWholeFor(event);
+    return QPlainTextEdit::viewportEvent(event);
 }
 
 // Qt's vertical range counts the lines that fit below the last one from laid-out lines; here a

@@ -1,11 +1,16 @@
 #pragma once
 
+#include <functional>
+#include <memory>
+#include <vector>
+
 #include <QAbstractTextDocumentLayout>
 #include <QPlainTextEdit>
 
 namespace quillmere {
 
 class MemoLayout;
+struct MeasuredRow;
 
 // The editor area. Picture text is plain text: every copy (the copy command, Ctrl+C, the
 // context menu, a drag) offers only text/plain, never a rich-text flavour whose reader may
@@ -27,7 +32,29 @@ public:
     // a QPlainTextEdit pointer the text shows the same; Qt then lays out the cursor's line.)
     void setPlainText(const QString& text);
 
+    // Shows `part`, the start of a text still being made, in place of the text shown so far,
+    // which is kept aside. Until ShowWhole or KeepFormer ends the part, the first key, click,
+    // drop or menu in the editor calls `waitForWhole` before it acts, which is to end the part
+    // one way or the other: editing and copying act on the whole text, never on a part.
+    void ShowPart(const QString& part, std::function<void()> waitForWhole);
+
+    // Ends a part with the whole text, made elsewhere in a document that the editor takes over
+    // (one with no layout yet, in this thread). `text` is the document's text in one piece.
+    void ShowWhole(std::unique_ptr<QTextDocument> document, const QString& text);
+
+    // Ends a part with the text shown before it.
+    void KeepFormer();
+
+    bool ShowsPart() const { return FFormer != nullptr; }
+
+    // Whether every line of `text`, shown from the left, reaches the right edge of the view; and
+    // whether its lines reach the bottom edge.
+    bool ReachesRight(const QString& text) const;
+    bool ReachesBottom(const QString& text) const;
+
 protected:
+    bool event(QEvent* event) override;
+    bool viewportEvent(QEvent* event) override;
     QMimeData* createMimeDataFromSelection() const override;
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
@@ -40,6 +67,10 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent* event) override;
 
 private:
+    MemoLayout* NewLayout(QTextDocument* document);
+    void Install(QTextDocument* document, MemoLayout* layout);
+    void AwaitWholeFor(const QEvent* event);
+    std::vector<std::unique_ptr<MeasuredRow>> LinesOf(const QString& text) const;
     bool OwnRows() const;
     void FitScrollBars();
     QTextBlock BlockAt(qreal y) const;
@@ -49,6 +80,8 @@ private:
                         const QAbstractTextDocumentLayout::PaintContext& context);
 
     MemoLayout* FLayout = nullptr;
+    QTextDocument* FFormer = nullptr;     // while a part is shown: the text shown before it
+    std::function<void()> FWaitForWhole;  // while a part is shown
 };
 
 }  // namespace quillmere

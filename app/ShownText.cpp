@@ -1,8 +1,10 @@
 #include "ShownText.h"
 
 #include <stdexcept>
+#include <utility>
 
 #include <QStringDecoder>
+#include <QThread>
 
 #ifdef __linux__
 #include <sys/mman.h>
@@ -28,10 +30,20 @@ void PreferHugePages(void* data, std::size_t bytes) {
 #endif
 }
 
+// The length in bytes of the first `count` characters of UTF-8 text, or of all of it.
+std::size_t LeadingCharacters(std::string_view text, std::size_t count) {
+    std::size_t at = 0;
+    for (std::size_t seen = 0; at < text.size(); ++at) {
+        const bool starts = (static_cast<unsigned char>(text[at]) & 0xC0) != 0x80;
+        if (starts && seen++ == count) break;
+    }
+    return at;
+}
+
 }  // namespace
 
-QString DrawShownText(PictureTextEngine& engine, bool horizontal, std::string_view text,
-                      const FontSpec& font, const FillTexts& fill, uint64_t maxBytes) {
+uint64_t ShownBytes(PictureTextEngine& engine, bool horizontal, std::string_view text,
+                    const FontSpec& font, const FillTexts& fill, uint64_t maxBytes) {
     const uint64_t bytes = engine.EstimateOutput(horizontal, text, font, fill).Bytes;
     if (bytes > maxBytes) {
         throw std::runtime_error(QStringLiteral("字符画太大：约 %1 字节，超过了上限 %2 "
@@ -40,6 +52,13 @@ QString DrawShownText(PictureTextEngine& engine, bool horizontal, std::string_vi
                                      .arg(maxBytes)
                                      .toStdString());
     }
+    return bytes;
+}
+
+std::optional<QString> WriteShownText(PictureTextEngine& engine, bool horizontal,
+                                      std::string_view text, const FontSpec& font,
+                                      const FillTexts& fill, uint64_t bytes,
+                                      const std::atomic<bool>& stop) {
     // The picture is decoded slice by slice straight into the shown text, which the estimate
     // sizes beforehand: UTF-16 never takes more units than UTF-8 takes bytes.
     QString shown(static_cast<qsizetype>(bytes), Qt::Uninitialized);
@@ -52,13 +71,87 @@ QString DrawShownText(PictureTextEngine& engine, bool horizontal, std::string_vi
         engine.WriteText(horizontal, text, font, fill, false, [&](std::string_view slice) {
             received += slice.size();
             // More than estimated: never written past the end.
-            if (received > bytes) return false;
+            if (received > bytes || stop.load(std::memory_order_relaxed)) return false;
             end = decoder.appendToBuffer(end, QByteArrayView(slice.data(), slice.size()));
             return true;
         });
+    if (stop.load()) return std::nullopt;
     if (!whole) throw std::runtime_error("字符画的大小与估计不符。");
     shown.truncate(end - start);
     return shown;
+}
+
+QString DrawShownText(PictureTextEngine& engine, bool horizontal, std::string_view text,
+                      const FontSpec& font, const FillTexts& fill, uint64_t maxBytes) {
+    const uint64_t bytes = ShownBytes(engine, horizontal, text, font, fill, maxBytes);
+    const std::atomic<bool> never = false;
+    return *WriteShownText(engine, horizontal, text, font, fill, bytes, never);
+}
+
+QString DrawShownStart(PictureTextEngine& engine, bool horizontal, std::string_view text,
+                       const FontSpec& font, const FillTexts& fill,
+                       const std::function<bool(const QString&)>& enough) {
+    // Twice as many characters each time: the pictures drawn on the way cost at most as much
+    // as the last one.
+    for (std::size_t count = 1;; count *= 2) {
+        const std::size_t length = LeadingCharacters(text, count);
+        std::string picture;
+        engine.WriteText(horizontal, text.substr(0, length), font, fill, false,
+                         [&picture](std::string_view slice) {
+                             picture += slice;
+                             return true;
+                         });
+        QString shown = QString::fromUtf8(picture);
+        if (length == text.size() || enough(shown)) return shown;
+    }
+}
+
+ShownTextBuild::~ShownTextBuild() { Stop(); }
+
+void ShownTextBuild::Start(PictureTextEngine& engine, bool horizontal, std::string text,
+                           FontSpec font, FillTexts fill, uint64_t bytes,
+                           std::function<void()> ended) {
+    Stop();
+    FStop = false;
+    FEnded = false;
+    QThread* const home = QThread::currentThread();
+    FThread =
+        std::thread([this, &engine, horizontal, text = std::move(text), font = std::move(font),
+                     fill = std::move(fill), bytes, home, ended = std::move(ended)] {
+            try {
+                std::optional<QString> shown =
+                    WriteShownText(engine, horizontal, text, font, fill, bytes, FStop);
+                if (shown) {
+                    // Filled here, with no layout yet: the editor gives it one when it takes it.
+                    auto document = std::make_unique<QTextDocument>();
+                    document->setPlainText(*shown);
+                    document->moveToThread(home);
+                    FMade = {std::move(document), std::move(*shown)};
+                }
+            } catch (...) {
+                FFailure = std::current_exception();
+            }
+            FEnded = true;
+            ended();
+        });
+}
+
+ShownDocument ShownTextBuild::Take() {
+    if (!Running()) throw std::logic_error("no shown text is being made");
+    FThread.join();
+    ShownDocument made = std::exchange(FMade, {});
+    if (const std::exception_ptr failure = std::exchange(FFailure, nullptr)) {
+        std::rethrow_exception(failure);
+    }
+    return made;
+}
+
+void ShownTextBuild::Stop() {
+    if (!Running()) return;
+    FStop = true;
+    FThread.join();
+    FMade = {};
+    FFailure = nullptr;
 }
 
 }  // namespace quillmere

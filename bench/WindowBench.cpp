@@ -4,6 +4,10 @@
 // the editor area has been laid out and painted, with the engine cold (a new window each time, so
 // nothing is drawn yet); and one resize step of the window with that output shown. Each figure
 // is printed beside its goal as a ratio (1 or less meets it).
+//
+// A large output is painted from its start while the whole text is made on another thread: the
+// time to "drawn" is until the view shows the picture, and whole_ms until the editor holds the
+// whole text, ready for editing and copying.
 
 #include <benchmark/benchmark.h>
 
@@ -13,13 +17,13 @@
 
 #include <QApplication>
 #include <QLineEdit>
-#include <QPlainTextEdit>
 #include <QTemporaryDir>
 
 #include "AppOptions.h"
 #include "FontConfig.h"
 #include "Main.h"
 #include "PictureText.h"
+#include "PlainTextMemo.h"
 #include "QuillmereApplication.h"
 
 namespace {
@@ -62,7 +66,7 @@ struct Window {
     QTemporaryDir Dir;
     std::unique_ptr<TMainForm> Form;
     QLineEdit* Edit = nullptr;
-    QPlainTextEdit* Memo = nullptr;
+    quillmere::PlainTextMemo* Memo = nullptr;
 
     Window(const QString& text, int points) {
         Form = std::make_unique<TMainForm>(quillmere::FindProgramFolders(Dir.path()));
@@ -70,7 +74,7 @@ struct Window {
         Form->resize(800, 600);
         Form->show();
         Edit = Form->findChild<QLineEdit*>(QStringLiteral("Edit"));
-        Memo = Form->findChild<QPlainTextEdit*>(QStringLiteral("Memo"));
+        Memo = Form->findChild<quillmere::PlainTextMemo*>(QStringLiteral("Memo"));
         Edit->setText(text);
         QApplication::processEvents();
     }
@@ -81,7 +85,18 @@ struct Window {
         QApplication::processEvents();
         Memo->viewport()->repaint();
     }
+
+    // Then until the editor holds the whole text, painted.
+    void DrawnToWhole() {
+        while (Memo->ShowsPart()) QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        Memo->viewport()->repaint();
+    }
 };
+
+double MsSince(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+        .count();
+}
 
 // The size each text is shown at: 72 points for 2,000 characters, the default 18 for more.
 int PointsFor(int64_t characters) { return characters <= 2000 ? 72 : 18; }
@@ -97,23 +112,26 @@ void BM_WindowEnterToDrawnCold(benchmark::State& state) {
     const int points = PointsFor(state.range(0));
     qsizetype shown = 0;
     double totalMs = 0;
+    double wholeMs = 0;
     for (auto _ : state) {
         state.PauseTiming();
         auto window = std::make_unique<Window>(text, points);  // a new engine: nothing drawn yet
         state.ResumeTiming();
         const auto start = std::chrono::steady_clock::now();
         window->EnterToDrawn();
-        totalMs +=
-            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
-                .count();
+        totalMs += MsSince(start);
         state.PauseTiming();
+        window->DrawnToWhole();
+        wholeMs += MsSince(start);
         shown = window->Memo->document()->characterCount();
         window.reset();
         QApplication::processEvents();
         state.ResumeTiming();
     }
     Report(state, goalMs, shown);
-    state.counters["ms_over_goal"] = totalMs / static_cast<double>(state.iterations()) / goalMs;
+    const auto iterations = static_cast<double>(state.iterations());
+    state.counters["ms_over_goal"] = totalMs / iterations / goalMs;
+    state.counters["whole_ms"] = wholeMs / iterations;
 }
 BENCHMARK(BM_WindowEnterToDrawnCold)
     ->Arg(2000)
@@ -170,6 +188,7 @@ BENCHMARK(BM_EngineEstimateCold)
 void BM_WindowResizeStep(benchmark::State& state) {
     Window window(CommonText(2000), PointsFor(2000));
     window.EnterToDrawn();
+    window.DrawnToWhole();
     int step = 0;
     double totalMs = 0;
     for (auto _ : state) {
@@ -178,9 +197,7 @@ void BM_WindowResizeStep(benchmark::State& state) {
                             window.Form->height());
         QApplication::processEvents();
         window.Memo->viewport()->repaint();
-        totalMs +=
-            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
-                .count();
+        totalMs += MsSince(start);
     }
     Report(state, 50, window.Memo->document()->characterCount());
     state.counters["ms_over_goal"] = totalMs / static_cast<double>(state.iterations()) / 50;

@@ -342,6 +342,115 @@ TEST_F(MainFormTest, APictureOverTheBoundIsRefusedBeforeDrawingAndTheEditorKept)
     EXPECT_EQ(Memo()->toPlainText(), "the old picture\n");
 }
 
+// A picture too large to make while the window waits, of narrow cells so that the view shows
+// several characters: with the test font and one-character fills, about 280 bytes a character.
+std::string LargeText(const char* unit = "A一BD") {
+    std::string text;
+    for (int i = 0; i < 5000; ++i) text += unit;
+    return text;
+}
+
+QString LargePicture(const std::string& text, bool horizontal) {
+    const QString picture = MainFormTest::Expected(text, horizontal);
+    EXPECT_GT(picture.size(), 4 << 20);  // over what the window makes while it waits
+    return picture;
+}
+
+// The view is drawn from the picture's start at once, and looks the same once the whole
+// picture has arrived.
+TEST_F(MainFormTest, ALargePictureIsDrawnFromItsStartThenHeldWhole) {
+    for (const bool horizontal : {true, false}) {
+        SCOPED_TRACE(horizontal);
+        Open();
+        FForm->FOptions.Horizontal = horizontal;
+        FForm->SyncArrangement();
+        Edit()->setText(QString::fromStdString(LargeText()));
+        FForm->ToolsMenuTxtOutClick();
+        ASSERT_TRUE(ShownMemo()->ShowsPart());
+        const QImage drawn = Memo()->viewport()->grab().toImage();
+        WaitForWholeText();
+        const QImage whole = Memo()->viewport()->grab().toImage();
+        // A scroll bar the whole picture needs may take some of the view.
+        const QRect common = drawn.rect().intersected(whole.rect());
+        EXPECT_GT(common.width() * common.height(), 100000);
+        EXPECT_EQ(drawn.copy(common), whole.copy(common));
+        EXPECT_EQ(Memo()->toPlainText(), LargePicture(LargeText(), horizontal));
+    }
+}
+
+// Whatever acts on the editor's text while the picture is being made waits for it, and acts on
+// the whole picture.
+TEST_F(MainFormTest, EditingAndCopyingWaitForTheWholeLargePicture) {
+    const QString picture = LargePicture(LargeText(), true);
+    const std::vector<std::pair<const char*, std::function<QString()>>> uses = {
+        {"copy button",
+         [this] {
+             QApplication::clipboard()->clear();
+             Button("ToolsMenuCopyTextBt")->click();
+             return QApplication::clipboard()->text();
+         }},
+        {"typing in the editor",
+         [this] {
+             QTest::keyClicks(Memo(), "x");
+             return Memo()->toPlainText();
+         }},
+        {"select all and Ctrl+C in the editor",
+         [this] {
+             QApplication::clipboard()->clear();
+             QTest::keyClick(Memo(), Qt::Key_A, Qt::ControlModifier);
+             QTest::keyClick(Memo(), Qt::Key_C, Qt::ControlModifier);
+             return QApplication::clipboard()->text();
+         }},
+    };
+    const QString expected[] = {picture, "x" + picture, picture};
+    for (std::size_t i = 0; i < uses.size(); ++i) {
+        SCOPED_TRACE(uses[i].first);
+        Open();
+        Edit()->setText(QString::fromStdString(LargeText()));
+        FForm->ToolsMenuTxtOutClick();
+        ASSERT_TRUE(ShownMemo()->ShowsPart());
+        EXPECT_EQ(uses[i].second(), expected[i]);
+        EXPECT_FALSE(ShownMemo()->ShowsPart());
+    }
+}
+
+// A new output while a picture is being made replaces it; one refused leaves the editor with
+// what it held before either.
+TEST_F(MainFormTest, ANewOutputDuringALargePictureReplacesIt) {
+    Open();
+    Edit()->setText(QString::fromStdString(LargeText()));
+    FForm->ToolsMenuTxtOutClick();
+    Edit()->setText(QString::fromStdString(LargeText("DB一A")));
+    FForm->ToolsMenuTxtOutClick();
+    WaitForWholeText();
+    QApplication::processEvents();  // the first picture's end, if it was told, changes nothing
+    EXPECT_EQ(Memo()->toPlainText(), LargePicture(LargeText("DB一A"), true));
+
+    Memo()->setPlainText("the old picture\n");
+    Edit()->setText(QString::fromStdString(LargeText()));
+    FForm->ToolsMenuTxtOutClick();
+    ASSERT_TRUE(ShownMemo()->ShowsPart());
+    FForm->FOptions.FontHeight = 2000;
+    const QString shown = CriticalBoxText([this] { FForm->ToolsMenuTxtOutClick(); });
+    EXPECT_TRUE(shown.startsWith("字符画太大")) << shown.toStdString();
+    EXPECT_FALSE(ShownMemo()->ShowsPart());
+    EXPECT_EQ(Memo()->toPlainText(), "the old picture\n");
+}
+
+TEST_F(MainFormTest, ClosingDuringALargePictureStopsIt) {
+    Open();
+    Edit()->setText(QString::fromStdString(LargeText()));
+    FForm->ToolsMenuTxtOutClick();
+    ASSERT_TRUE(ShownMemo()->ShowsPart());
+    FForm->close();
+    FForm.reset();
+    QApplication::processEvents();
+    Open();
+    Edit()->setText("B");
+    FForm->ToolsMenuTxtOutClick();
+    EXPECT_EQ(Memo()->toPlainText(), Expected("B", true));
+}
+
 TEST_F(MainFormTest, RunningOutOfMemoryIsReportedInChinese) {
     const QString shown =
         CriticalBoxText([] { quillmere::RunGuarded([] { throw std::bad_alloc(); }); });

@@ -19,6 +19,7 @@
 #include "Main.h"
 #include "NamedChild.h"
 #include "PictureText.h"
+#include "PlainTextMemo.h"
 #include "ProgramFolders.h"
 #include "SettingsSection.h"
 #include "TempFolder.h"
@@ -28,6 +29,15 @@ namespace quillmere::test {
 // A main window of its own for every test: a fresh program folder (a temporary folder) holding
 // the settings file that the test writes, and the window shown on the offscreen platform.
 class MainFormTest : public ::testing::Test {
+public:
+    // The picture text the window shows for `text` with the test font and "#", "." as fills.
+    static QString Expected(const std::string& text, bool horizontal) {
+        PictureTextEngine engine;
+        const auto lines =
+            engine.ComposeText(horizontal, text, {"Quillmere Grid", 15, 96}, {"#", "."});
+        return QString::fromStdString(std::string(lines.Text())) + "\n";
+    }
+
 protected:
     void TearDown() override { FForm.reset(); }
 
@@ -67,6 +77,13 @@ protected:
     }
     QLineEdit* Edit() { return Child<QLineEdit>("Edit"); }
     QPlainTextEdit* Memo() { return Child<QPlainTextEdit>("Memo"); }
+    PlainTextMemo* ShownMemo() { return Child<PlainTextMemo>("Memo"); }
+
+    // Waits until the editor holds the whole of a picture made on another thread.
+    void WaitForWholeText() {
+        PlainTextMemo* memo = ShownMemo();
+        EXPECT_TRUE(QTest::qWaitFor([memo] { return !memo->ShowsPart(); }, 60000));
+    }
     QToolButton* Button(const char* name) { return Child<QToolButton>(name); }
     QAction* Action(const char* name) { return Child<QAction>(name); }
     QString HintPanel() { return Child<QLabel>("HintPanel")->text(); }
@@ -78,14 +95,6 @@ protected:
         EXPECT_EQ(Button("ToolsMenuVertBt")->isChecked(), !horizontal);
         EXPECT_EQ(Action("ToolsMenuHorz")->isChecked(), horizontal);
         EXPECT_EQ(Action("ToolsMenuVert")->isChecked(), !horizontal);
-    }
-
-    // The picture text the window shows for `text` with the test font and "#", "." as fills.
-    static QString Expected(const std::string& text, bool horizontal) {
-        PictureTextEngine engine;
-        const auto lines =
-            engine.ComposeText(horizontal, text, {"Quillmere Grid", 15, 96}, {"#", "."});
-        return QString::fromStdString(std::string(lines.Text())) + "\n";
     }
 
     TempFolder FFolder;

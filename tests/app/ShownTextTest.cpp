@@ -1,0 +1,157 @@
+// The picture text the window shows: the start drawn for the view, and the whole made on a
+// thread of its own.
+
+#include "ShownText.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cstdint>
+#include <ostream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include <QStringList>
+#include <QThread>
+
+namespace quillmere_test {
+namespace {
+
+using quillmere::FillTexts;
+using quillmere::FontSpec;
+using quillmere::PictureTextEngine;
+
+const FontSpec GridFont{"Quillmere Grid", 15, 96};
+
+// Wide and narrow cells, a character outside the BMP (a surrogate pair when shown) and a
+// character the grid font draws as its missing-glyph box.
+std::string MixedText(int repeats) {
+    std::string text;
+    for (int i = 0; i < repeats; ++i) text += "A一B😀D汉E";
+    return text;
+}
+
+QString WholePicture(bool horizontal, const std::string& text, const FillTexts& fill) {
+    PictureTextEngine engine;
+    return quillmere::DrawShownText(engine, horizontal, text, GridFont, fill, UINT64_MAX);
+}
+
+struct StartCase {
+    const char* Name;
+    bool Horizontal;
+    FillTexts Fill;
+};
+
+void PrintTo(const StartCase& c, std::ostream* os) { *os << c.Name; }
+
+class ShownStartTest : public ::testing::TestWithParam<StartCase> {};
+
+// The view shows the top left of the picture: side by side, the start of every line; stacked,
+// the first lines. Whatever the view needs, the start drawn for it is exactly that part of the
+// whole picture, and no more than the characters it takes.
+TEST_P(ShownStartTest, IsTheTopLeftOfTheWholePicture) {
+    const StartCase& c = GetParam();
+    const std::string text = MixedText(12);
+    const QString whole = WholePicture(c.Horizontal, text, c.Fill);
+    const QStringList wholeLines = whole.split(u'\n');
+    for (const qsizetype need : {qsizetype{1}, qsizetype{60}, qsizetype{500}}) {
+        SCOPED_TRACE(need);
+        // Side by side a view needs columns; stacked, it needs lines.
+        const auto enough = [&c, need](const QString& part) {
+            const QStringList lines = part.split(u'\n', Qt::SkipEmptyParts);
+            if (!c.Horizontal) return lines.size() >= need;
+            return std::all_of(lines.begin(), lines.end(),
+                               [need](const QString& line) { return line.size() >= need; });
+        };
+        PictureTextEngine engine;
+        const QString start =
+            quillmere::DrawShownStart(engine, c.Horizontal, text, GridFont, c.Fill, enough);
+        EXPECT_TRUE(enough(start));
+        EXPECT_LT(start.size(), whole.size());
+        if (c.Horizontal) {
+            const QStringList lines = start.split(u'\n');
+            ASSERT_EQ(lines.size(), wholeLines.size());
+            for (qsizetype i = 0; i < lines.size(); ++i) {
+                EXPECT_TRUE(wholeLines[i].startsWith(lines[i])) << i;
+            }
+        } else {
+            EXPECT_TRUE(whole.startsWith(start));
+            EXPECT_TRUE(start.endsWith(u'\n'));
+        }
+    }
+    // A view that nothing fills gets the whole picture.
+    PictureTextEngine engine;
+    EXPECT_EQ(quillmere::DrawShownStart(engine, c.Horizontal, text, GridFont, c.Fill,
+                                        [](const QString&) { return false; }),
+              whole);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Arrangements, ShownStartTest,
+    ::testing::Values(StartCase{"SideBySide", true, {"#", "."}},
+                      StartCase{"Stacked", false, {"#", "."}},
+                      StartCase{"SideBySideInSeveralBytes", true, {"回回", "　"}},
+                      StartCase{"StackedWithAnEmptyBlank", false, {"@@@", ""}}),
+    [](const ::testing::TestParamInfo<StartCase>& info) { return std::string(info.param.Name); });
+
+TEST(ShownTextBuild, MakesTheTextAndDocumentOfDrawingAtOnce) {
+    const std::string text = MixedText(40);
+    const FillTexts fill{"##", ".."};
+    const QString whole = WholePicture(true, text, fill);
+    PictureTextEngine engine;
+    const uint64_t bytes =
+        quillmere::ShownBytes(engine, true, text, GridFont, fill, uint64_t{1} << 30);
+    std::atomic<int> ended = 0;
+    quillmere::ShownTextBuild build;
+    build.Start(engine, true, text, GridFont, fill, bytes, [&ended] { ++ended; });
+    EXPECT_TRUE(build.Running());
+    quillmere::ShownDocument made = build.Take();
+    EXPECT_FALSE(build.Running());
+    EXPECT_EQ(ended, 1);
+    EXPECT_EQ(made.Text, whole);
+    ASSERT_NE(made.Document, nullptr);
+    EXPECT_EQ(made.Document->toPlainText(), whole);
+    EXPECT_EQ(made.Document->thread(), QThread::currentThread());
+}
+
+// A stopped build hands back the engine as it found it: what it draws next is right.
+TEST(ShownTextBuild, StoppingDropsWhatWasMadeAndFreesTheEngine) {
+    const std::string text = MixedText(400);
+    const FillTexts fill{"########", "........"};
+    PictureTextEngine engine;
+    const uint64_t bytes =
+        quillmere::ShownBytes(engine, false, text, GridFont, fill, uint64_t{1} << 30);
+    std::atomic<int> ended = 0;
+    {
+        quillmere::ShownTextBuild build;
+        build.Start(engine, false, text, GridFont, fill, bytes, [&ended] { ++ended; });
+        build.Stop();
+        EXPECT_FALSE(build.Running());
+        EXPECT_EQ(ended, 1);
+        // Started again and left running: going away stops it too.
+        build.Start(engine, false, text, GridFont, fill, bytes, [&ended] { ++ended; });
+    }
+    EXPECT_EQ(ended, 2);
+    EXPECT_EQ(quillmere::DrawShownText(engine, false, "B一D", GridFont, fill, UINT64_MAX),
+              WholePicture(false, "B一D", fill));
+}
+
+// A picture that comes out larger than its estimate is a failure, handed over when the
+// build is taken; nothing is written past what was sized.
+TEST(ShownTextBuild, APictureLargerThanItsEstimateFails) {
+    PictureTextEngine engine;
+    quillmere::ShownTextBuild build;
+    build.Start(engine, true, MixedText(3), GridFont, {"#", "."}, 10, [] {});
+    try {
+        build.Take();
+        ADD_FAILURE() << "no failure";
+    } catch (const std::runtime_error& error) {
+        EXPECT_STREQ(error.what(), "字符画的大小与估计不符。");
+    }
+    EXPECT_FALSE(build.Running());
+}
+
+}  // namespace
+}  // namespace quillmere_test
