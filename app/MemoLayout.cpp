@@ -153,7 +153,11 @@ bool MemoLayout::EndsLine(char16_t c) {
 qsizetype MemoLayout::Measure(const QChar* text, qsizetype size, MeasuredRow& row) const {
     ForgetIfFontChanged();
     row.Stops.clear();
-    QList<char32_t> distinct;
+    std::vector<char32_t>& distinct = FDistinct;
+    distinct.clear();
+    const auto note = [&distinct](char32_t c) {
+        if (std::find(distinct.begin(), distinct.end(), c) == distinct.end()) distinct.push_back(c);
+    };
     qreal x = 0;
     qsizetype i = 0;
     bool ended = false;
@@ -171,7 +175,7 @@ qsizetype MemoLayout::Measure(const QChar* text, qsizetype size, MeasuredRow& ro
                 if (QChar::isHighSurrogate(c) && i + 1 < size) {
                     code = QChar::surrogateToUcs4(c, text[i + 1].unicode());
                 }
-                if (!QChar::isLowSurrogate(c) && !distinct.contains(code)) distinct.append(code);
+                if (!QChar::isLowSurrogate(c)) note(code);
                 x = After(text, size, i, x);
                 ++i;
                 continue;
@@ -179,7 +183,7 @@ qsizetype MemoLayout::Measure(const QChar* text, qsizetype size, MeasuredRow& ro
             // Picture text comes in runs of one character: a run costs one multiplication.
             qsizetype runEnd = i + 1;
             while (runEnd < chunkEnd && text[runEnd].unicode() == c) ++runEnd;
-            if (!distinct.contains(c)) distinct.append(c);
+            note(c);
             x += BmpAdvance(c) * static_cast<qreal>(runEnd - i);
             i = runEnd;
         }
@@ -188,9 +192,15 @@ qsizetype MemoLayout::Measure(const QChar* text, qsizetype size, MeasuredRow& ro
     row.Width = x;
 
     // A line is as high as the fonts of its characters make it: measured once for every
-    // set of distinct characters, from a line of those characters laid out by Qt.
+    // set of distinct characters, from a line of those characters laid out by Qt. Lines of
+    // a picture mostly have the set of the line before.
     std::sort(distinct.begin(), distinct.end());
-    const QString key = QString::fromUcs4(distinct.constData(), distinct.size());
+    if (distinct == FLastDistinct) {
+        row.Height = FLastHeight.first;
+        row.Baseline = FLastHeight.second;
+        return i;
+    }
+    const QString key = QString::fromUcs4(distinct.data(), static_cast<qsizetype>(distinct.size()));
     auto known = FHeights.constFind(key);
     if (known == FHeights.constEnd()) {
         QTextLayout sample(key, document()->defaultFont(), paintDevice());
@@ -204,6 +214,8 @@ qsizetype MemoLayout::Measure(const QChar* text, qsizetype size, MeasuredRow& ro
         if (line.leading() < 0) height += std::ceil(line.leading());
         known = FHeights.insert(key, {height, line.ascent()});
     }
+    FLastDistinct = distinct;
+    FLastHeight = *known;
     row.Height = known->first;
     row.Baseline = known->second;
     return i;
@@ -215,6 +227,7 @@ void MemoLayout::ForgetIfFontChanged() const {
     FBmp.assign(FBmp.size(), -1);
     FOthers.clear();
     FHeights.clear();
+    FLastDistinct.clear();
 }
 
 // Part of a line's text, [from, to), read character by character: neither a copy of the whole

@@ -87,6 +87,9 @@ private:
     mutable std::vector<qreal> FBmp = std::vector<qreal>(0x10000, -1);  // negative: not measured
     mutable QHash<char32_t, qreal> FOthers;
     mutable QHash<QString, std::pair<qreal, qreal>> FHeights;  // by a line's distinct characters
+    mutable std::vector<char32_t> FDistinct;      // the characters of the line being measured
+    mutable std::vector<char32_t> FLastDistinct;  // those of the line measured last, sorted,
+    mutable std::pair<qreal, qreal> FLastHeight;  // and its height and baseline
     std::vector<std::unique_ptr<MeasuredRow>> FPremeasured;
     bool FUsePremeasured = false;
     qreal FWidest = 0;

@@ -97,14 +97,14 @@ void PlainTextMemo::ShowWhole(std::unique_ptr<QTextDocument> made, const QString
     document->setDefaultFont(font());
     document->setDefaultTextOption(shown->defaultTextOption());
     MemoLayout* layout = NewLayout(document);
-    // The text is measured where it lies in one piece, before the layout reads the document.
-    if (layout->OwnRows()) layout->Premeasure(text);
     {
         const MeasureOnly measureOnly(layout);
+        // The text is measured where it lies in one piece, before the layout reads the document.
+        if (layout->OwnRows()) layout->Premeasure(text);
         document->setDocumentLayout(layout);
+        Install(document, layout);
+        if (layout->OwnRows()) layout->TakePremeasured();
     }
-    Install(document, layout);
-    if (layout->OwnRows()) layout->TakePremeasured();
     FitScrollBars();
     if (shown != FFormer) delete shown;
     delete FFormer;

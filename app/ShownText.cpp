@@ -4,6 +4,7 @@
 #include <utility>
 
 #include <QStringDecoder>
+#include <QTextBlock>
 #include <QThread>
 
 #ifdef __linux__
@@ -122,9 +123,15 @@ void ShownTextBuild::Start(PictureTextEngine& engine, bool horizontal, std::stri
                 std::optional<QString> shown =
                     WriteShownText(engine, horizontal, text, font, fill, bytes, FStop);
                 if (shown) {
-                    // Filled here, with no layout yet: the editor gives it one when it takes it.
+                    // Filled here, with no document layout yet: the editor gives it one when
+                    // it takes it. Every line's own layout object, which showing the document
+                    // makes for every line, is made here too, where it keeps no one waiting.
                     auto document = std::make_unique<QTextDocument>();
                     document->setPlainText(*shown);
+                    for (QTextBlock block = document->firstBlock(); block.isValid();
+                         block = block.next()) {
+                        block.layout();
+                    }
                     document->moveToThread(home);
                     FMade = {std::move(document), std::move(*shown)};
                 }

@@ -68,9 +68,11 @@ struct Window {
     QLineEdit* Edit = nullptr;
     quillmere::PlainTextMemo* Memo = nullptr;
 
-    Window(const QString& text, int points) {
+    Window(const QString& text, int points, bool horizontal = true) {
         Form = std::make_unique<TMainForm>(quillmere::FindProgramFolders(Dir.path()));
         Form->FOptions.FontHeight = points;
+        Form->FOptions.Horizontal = horizontal;
+        Form->SyncArrangement();
         Form->resize(800, 600);
         Form->show();
         Edit = Form->findChild<QLineEdit*>(QStringLiteral("Edit"));
@@ -106,16 +108,20 @@ void Report(benchmark::State& state, double goalMs, qsizetype shown) {
     state.counters["characters_shown"] = static_cast<double>(shown);
 }
 
+// Side by side when the second argument is 1, stacked when it is 0: 2,000 characters at 72
+// points stacked are 192,000 short lines rather than 96 long ones.
 void BM_WindowEnterToDrawnCold(benchmark::State& state) {
     const QString text = CommonText(static_cast<int>(state.range(0)));
     const double goalMs = state.range(0) <= 2000 ? 60 : 500;
     const int points = PointsFor(state.range(0));
+    const bool horizontal = state.range(1) != 0;
     qsizetype shown = 0;
     double totalMs = 0;
     double wholeMs = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        auto window = std::make_unique<Window>(text, points);  // a new engine: nothing drawn yet
+        // A new engine: nothing drawn yet.
+        auto window = std::make_unique<Window>(text, points, horizontal);
         state.ResumeTiming();
         const auto start = std::chrono::steady_clock::now();
         window->EnterToDrawn();
@@ -134,13 +140,14 @@ void BM_WindowEnterToDrawnCold(benchmark::State& state) {
     state.counters["whole_ms"] = wholeMs / iterations;
 }
 BENCHMARK(BM_WindowEnterToDrawnCold)
-    ->Arg(2000)
+    ->Args({2000, 1})
+    ->Args({2000, 0})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3)
     ->UseRealTime();
-// Minutes a run as the editor stands: once is enough to see it against its goal.
+// The largest input the window takes: once is enough to see it against its goal.
 BENCHMARK(BM_WindowEnterToDrawnCold)
-    ->Arg(32767)
+    ->Args({32767, 1})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1)
     ->UseRealTime();

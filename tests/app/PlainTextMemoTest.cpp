@@ -298,5 +298,42 @@ TEST(PlainTextMemo, SelectAllCopiesTheWholePictureAsPlainText) {
     pair.ExpectSameLook();
 }
 
+// A part shown in place of the text keeps the former text aside, untouched; it comes back in the
+// editor's font of the moment, and the first key on the part asks for the whole text first.
+TEST(PlainTextMemo, APartGivesWayToTheFormerTextOrTheWhole) {
+    quillmere::PlainTextMemo memo;
+    Prepare(memo, "DejaVu Sans");
+    const QString former = WidePicture("#", " ");
+    memo.setPlainText(former);
+    int waits = 0;
+    memo.ShowPart("part\n", [&waits] { ++waits; });
+    EXPECT_TRUE(memo.ShowsPart());
+    EXPECT_EQ(memo.toPlainText(), "part\n");
+    QFont larger = memo.font();
+    larger.setPixelSize(20);
+    memo.setFont(larger);
+    memo.KeepFormer();
+    EXPECT_FALSE(memo.ShowsPart());
+    EXPECT_EQ(memo.toPlainText(), former);
+    EXPECT_EQ(memo.document()->defaultFont(), larger);
+    EXPECT_EQ(waits, 0);
+
+    const QString whole = WidePicture("#", ".");
+    memo.ShowPart("first part\n", [] {});
+    memo.ShowPart("second part\n", [&memo, &whole, &waits] {
+        ++waits;
+        auto document = std::make_unique<QTextDocument>();
+        document->setPlainText(whole);
+        memo.ShowWhole(std::move(document), whole);
+    });
+    QTest::keyClick(&memo, Qt::Key_End);
+    QTest::keyClicks(&memo, "x");
+    EXPECT_EQ(waits, 1);
+    EXPECT_FALSE(memo.ShowsPart());
+    EXPECT_EQ(memo.toPlainText(),
+              whole.left(whole.indexOf(u'\n')) + "x" + whole.mid(whole.indexOf(u'\n')));
+    EXPECT_EQ(memo.document()->defaultFont(), larger);
+}
+
 }  // namespace
 }  // namespace quillmere_test
