@@ -128,12 +128,15 @@ void ShownTextBuild::Start(PictureTextEngine& engine, bool horizontal, std::stri
                     // makes for every line, is made here too, where it keeps no one waiting.
                     auto document = std::make_unique<QTextDocument>();
                     document->setPlainText(*shown);
-                    for (QTextBlock block = document->firstBlock(); block.isValid();
+                    for (QTextBlock block = document->firstBlock();
+                         block.isValid() && !FStop.load(std::memory_order_relaxed);
                          block = block.next()) {
                         block.layout();
                     }
-                    document->moveToThread(home);
-                    FMade = {std::move(document), std::move(*shown)};
+                    if (!FStop) {
+                        document->moveToThread(home);
+                        FMade = {std::move(document), std::move(*shown)};
+                    }
                 }
             } catch (...) {
                 FFailure = std::current_exception();
