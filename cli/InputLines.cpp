@@ -57,4 +57,8 @@ bool InputLines::Next(std::string& line) {
     return true;
 }
 
+bool InputLines::Waiting() const {
+    return !FEnded && FBuffer.find('\n', FStart) == std::string::npos;
+}
+
 }  // namespace quillmere

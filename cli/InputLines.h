@@ -14,6 +14,9 @@ public:
     // The next line into `line`; false at the end of the input.
     bool Next(std::string& line);
 
+    // Whether the next line has still to come from the input, so that Next may wait for it.
+    bool Waiting() const;
+
 private:
     bool Fill();
 

@@ -121,7 +121,6 @@ int Run(int argc, char** argv) {
                              output.Write(slice);
                              return true;
                          });
-        output.Flush();
     };
     std::optional<quillmere::PictureLayout> layout;
     std::optional<quillmere::PictureWriter> writer;
@@ -135,7 +134,6 @@ int Run(int argc, char** argv) {
             count(std::max(estimate(text, options.Fill), estimate(text, {"#", " "})));
             writer->Write(layout->Compose(text),
                           [&](std::string_view part) { output.Write(part); });
-            output.Flush();
         };
     }
     if (options.Text) {
@@ -143,7 +141,12 @@ int Run(int argc, char** argv) {
     } else {
         quillmere::InputLines input;
         std::string line;
-        while (input.Next(line)) render(line);
+        while (input.Next(line)) {
+            render(line);
+            // A line typed at a terminal, or sent down a pipe alone, is shown before the tool
+            // waits for the next; lines read together are written out together.
+            if (input.Waiting()) output.Flush();
+        }
     }
     if (writer) output.Write(writer->End());
     output.Commit();

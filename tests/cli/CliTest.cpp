@@ -1,4 +1,5 @@
 #include <fcntl.h>
+#include <poll.h>
 #include <pty.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -855,6 +856,52 @@ TEST_F(CliTest, AReaderThatGoesAwayEndsTheToolQuietly) {
         }
         EXPECT_EQ(ReadAll(FDir / "stderr"), "");
     }
+}
+
+// Lines that come one at a time, as typed, are each drawn before the tool waits for the next;
+// the reader never waits on a line the tool has read.
+TEST_F(CliTest, ALineThatComesAloneIsDrawnBeforeTheNextIsRead) {
+    const std::string a = Run(GridArgs({"A"})).Out;
+    const std::string d = Run(GridArgs({"D"})).Out;
+    ASSERT_FALSE(a.empty());
+    int in[2];
+    int out[2];
+    ASSERT_EQ(pipe(in), 0);
+    ASSERT_EQ(pipe(out), 0);
+    const pid_t child = fork();
+    if (child == 0) {
+        dup2(in[0], 0), dup2(out[1], 1);
+        close(in[1]), close(out[0]);
+        std::vector<std::string> args = Grid;
+        std::vector<char*> argv{const_cast<char*>(QUILLMERE_CLI)};
+        for (std::string& arg : args) argv.push_back(arg.data());
+        argv.push_back(nullptr);
+        execv(QUILLMERE_CLI, argv.data());
+        _exit(127);
+    }
+    close(in[0]), close(out[1]);
+    // What the tool has written within ten seconds, up to `size` bytes.
+    const auto readUpTo = [&out](std::size_t size) {
+        std::string got;
+        pollfd ready{out[0], POLLIN, 0};
+        while (got.size() < size && poll(&ready, 1, 10000) == 1) {
+            char buffer[4096];
+            const ssize_t n = read(out[0], buffer, std::min(sizeof buffer, size - got.size()));
+            if (n <= 0) break;
+            got.append(buffer, static_cast<std::size_t>(n));
+        }
+        return got;
+    };
+    ASSERT_EQ(write(in[1], "A\n", 2), 2);
+    EXPECT_EQ(readUpTo(a.size()), a);
+    ASSERT_EQ(write(in[1], "D\nA\n", 4), 4);
+    EXPECT_EQ(readUpTo(d.size() + a.size()), d + a);
+    close(in[1]);
+    EXPECT_EQ(readUpTo(1), "");
+    close(out[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 }
 
 TEST_F(CliTest, DevicesAreWrittenStraight) {
