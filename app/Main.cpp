@@ -191,13 +191,20 @@ void TMainForm::ToolsMenuTxtOutClick() {
             return;
         }
         // The view shows the picture's top left: side by side that is the start of every line,
-        // stacked the first lines.
+        // stacked the first lines. Where no start of a size made at once fills the view, the
+        // rest of it waits for the whole.
         quillmere::PlainTextMemo* memo = FUi->Memo;
-        const QString start = quillmere::DrawShownStart(
-            FEngine, horizontal, input, font, fill, [memo, horizontal](const QString& part) {
+        const quillmere::ShownStart start = quillmere::DrawShownStart(
+            FEngine, horizontal, input, font, fill, MaxBytesMadeAtOnce,
+            [memo, horizontal](const QString& part) {
                 return horizontal ? memo->ReachesRight(part) : memo->ReachesBottom(part);
             });
-        memo->ShowPart(start, [this] { TakeShownText(); });
+        // An estimate counts every pixel as the longer fill text: the picture may be smaller.
+        if (start.Whole) {
+            memo->setPlainText(start.Text);
+            return;
+        }
+        memo->ShowPart(start.Text, [this] { TakeShownText(); });
         FShownBuild.Start(FEngine, horizontal, input, font, fill, bytes, [this] {
             QMetaObject::invokeMethod(
                 this,

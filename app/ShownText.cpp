@@ -89,9 +89,9 @@ QString DrawShownText(PictureTextEngine& engine, bool horizontal, std::string_vi
     return *WriteShownText(engine, horizontal, text, font, fill, bytes, never);
 }
 
-QString DrawShownStart(PictureTextEngine& engine, bool horizontal, std::string_view text,
-                       const FontSpec& font, const FillTexts& fill,
-                       const std::function<bool(const QString&)>& enough) {
+ShownStart DrawShownStart(PictureTextEngine& engine, bool horizontal, std::string_view text,
+                          const FontSpec& font, const FillTexts& fill, uint64_t maxBytes,
+                          const std::function<bool(const QString&)>& enough) {
     // Twice as many characters each time: the pictures drawn on the way cost at most as much
     // as the last one.
     for (std::size_t count = 1;; count *= 2) {
@@ -102,8 +102,9 @@ QString DrawShownStart(PictureTextEngine& engine, bool horizontal, std::string_v
                              picture += slice;
                              return true;
                          });
+        const bool whole = length == text.size();
         QString shown = QString::fromUtf8(picture);
-        if (length == text.size() || enough(shown)) return shown;
+        if (whole || picture.size() >= maxBytes || enough(shown)) return {std::move(shown), whole};
     }
 }
 

@@ -38,12 +38,17 @@ QString DrawShownText(PictureTextEngine& engine, bool horizontal, std::string_vi
                       const FontSpec& font, const FillTexts& fill, uint64_t maxBytes);
 
 // The shown text of the picture of the first characters of `text`: as few as make `enough`
-// true of it, at most all of them. Without trimming, the lines of a picture of the first
-// characters start the lines of the whole picture side by side, and are its first lines
-// stacked; so this is what a view at the picture's top left shows of the whole.
-QString DrawShownStart(PictureTextEngine& engine, bool horizontal, std::string_view text,
-                       const FontSpec& font, const FillTexts& fill,
-                       const std::function<bool(const QString&)>& enough);
+// true of it, or as make it `maxBytes` long, at most all of them. Without trimming, the lines
+// of a picture of the first characters start the lines of the whole picture side by side, and
+// are its first lines stacked; so this is what a view at the picture's top left shows of the
+// whole.
+struct ShownStart {
+    QString Text;
+    bool Whole = false;  // drawn from all the characters: the whole picture
+};
+ShownStart DrawShownStart(PictureTextEngine& engine, bool horizontal, std::string_view text,
+                          const FontSpec& font, const FillTexts& fill, uint64_t maxBytes,
+                          const std::function<bool(const QString&)>& enough);
 
 // A shown text with the document that holds it, ready for the editor.
 struct ShownDocument {

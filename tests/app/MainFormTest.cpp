@@ -437,6 +437,22 @@ TEST_F(MainFormTest, ANewOutputDuringALargePictureReplacesIt) {
     EXPECT_EQ(Memo()->toPlainText(), "the old picture\n");
 }
 
+// The estimate counts every pixel as the longer fill text; a picture of little ink with a long
+// fill is far smaller, and when its start is already the whole it is shown whole at once.
+TEST_F(MainFormTest, APictureSmallerThanItsEstimateIsShownWholeAtOnce) {
+    const std::string ink(7000, '#');
+    Open();
+    FForm->FOptions.SolidText = ink;
+    Edit()->setText("BBBBBB");  // a B has 4 pixels of ink in 120
+    FForm->ToolsMenuTxtOutClick();
+    EXPECT_FALSE(ShownMemo()->ShowsPart());
+    quillmere::PictureTextEngine engine;
+    const quillmere::FontSpec font{"Quillmere Grid", 15, 96};
+    EXPECT_GT(engine.EstimateOutput(true, "BBBBBB", font, {ink, "."}).Bytes, 4u << 20);
+    const auto lines = engine.ComposeText(true, "BBBBBB", font, {ink, "."});
+    EXPECT_TRUE(Memo()->toPlainText() == QString::fromStdString(std::string(lines.Text())) + "\n");
+}
+
 TEST_F(MainFormTest, ClosingDuringALargePictureStopsIt) {
     Open();
     Edit()->setText(QString::fromStdString(LargeText()));

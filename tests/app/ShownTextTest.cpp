@@ -38,6 +38,22 @@ QString WholePicture(bool horizontal, const std::string& text, const FillTexts& 
     return quillmere::DrawShownText(engine, horizontal, text, GridFont, fill, UINT64_MAX);
 }
 
+// A picture's start as the view at its top left shows it: side by side, the start of every
+// line; stacked, the first lines.
+void ExpectTopLeft(bool horizontal, const QString& start, const QString& whole) {
+    if (horizontal) {
+        const QStringList lines = start.split(u'\n');
+        const QStringList wholeLines = whole.split(u'\n');
+        ASSERT_EQ(lines.size(), wholeLines.size());
+        for (qsizetype i = 0; i < lines.size(); ++i) {
+            EXPECT_TRUE(wholeLines[i].startsWith(lines[i])) << i;
+        }
+    } else {
+        EXPECT_TRUE(whole.startsWith(start));
+        EXPECT_TRUE(start.endsWith(u'\n'));
+    }
+}
+
 struct StartCase {
     const char* Name;
     bool Horizontal;
@@ -55,7 +71,6 @@ TEST_P(ShownStartTest, IsTheTopLeftOfTheWholePicture) {
     const StartCase& c = GetParam();
     const std::string text = MixedText(12);
     const QString whole = WholePicture(c.Horizontal, text, c.Fill);
-    const QStringList wholeLines = whole.split(u'\n');
     for (const qsizetype need : {qsizetype{1}, qsizetype{60}, qsizetype{500}}) {
         SCOPED_TRACE(need);
         // Side by side a view needs columns; stacked, it needs lines.
@@ -66,26 +81,27 @@ TEST_P(ShownStartTest, IsTheTopLeftOfTheWholePicture) {
                                [need](const QString& line) { return line.size() >= need; });
         };
         PictureTextEngine engine;
-        const QString start =
-            quillmere::DrawShownStart(engine, c.Horizontal, text, GridFont, c.Fill, enough);
-        EXPECT_TRUE(enough(start));
-        EXPECT_LT(start.size(), whole.size());
-        if (c.Horizontal) {
-            const QStringList lines = start.split(u'\n');
-            ASSERT_EQ(lines.size(), wholeLines.size());
-            for (qsizetype i = 0; i < lines.size(); ++i) {
-                EXPECT_TRUE(wholeLines[i].startsWith(lines[i])) << i;
-            }
-        } else {
-            EXPECT_TRUE(whole.startsWith(start));
-            EXPECT_TRUE(start.endsWith(u'\n'));
-        }
+        const quillmere::ShownStart start = quillmere::DrawShownStart(
+            engine, c.Horizontal, text, GridFont, c.Fill, UINT64_MAX, enough);
+        EXPECT_TRUE(enough(start.Text));
+        EXPECT_FALSE(start.Whole);
+        EXPECT_LT(start.Text.size(), whole.size());
+        ExpectTopLeft(c.Horizontal, start.Text, whole);
     }
-    // A view that nothing fills gets the whole picture.
+    // A view that nothing fills gets the whole picture; or as much as the bound allows, from
+    // whole characters.
     PictureTextEngine engine;
-    EXPECT_EQ(quillmere::DrawShownStart(engine, c.Horizontal, text, GridFont, c.Fill,
-                                        [](const QString&) { return false; }),
-              whole);
+    const auto never = [](const QString&) { return false; };
+    const quillmere::ShownStart all =
+        quillmere::DrawShownStart(engine, c.Horizontal, text, GridFont, c.Fill, UINT64_MAX, never);
+    EXPECT_TRUE(all.Whole);
+    EXPECT_EQ(all.Text, whole);
+    const quillmere::ShownStart bounded =
+        quillmere::DrawShownStart(engine, c.Horizontal, text, GridFont, c.Fill, 3000, never);
+    EXPECT_FALSE(bounded.Whole);
+    EXPECT_GE(bounded.Text.toUtf8().size(), 3000);
+    EXPECT_LT(bounded.Text.size(), whole.size());
+    ExpectTopLeft(c.Horizontal, bounded.Text, whole);
 }
 
 INSTANTIATE_TEST_SUITE_P(
