@@ -15,6 +15,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "SettingsSection.h"
@@ -46,6 +47,15 @@ protected:
     }
     void TearDown() override { fs::remove_all(FDir); }
 
+    // In a child process: becomes the tool with the arguments.
+    [[noreturn]] static void ExecTool(std::vector<std::string> args) {
+        std::vector<char*> argv{const_cast<char*>(QUILLMERE_CLI)};
+        for (std::string& arg : args) argv.push_back(arg.data());
+        argv.push_back(nullptr);
+        execv(QUILLMERE_CLI, argv.data());
+        _exit(127);
+    }
+
     // Runs the tool with the arguments and the given standard input.
     RunResult Run(std::vector<std::string> args, const std::string& input = "") {
         return RunWith(std::move(args), {.Input = input, .InputPath = {}, .AddressSpace = 0});
@@ -75,11 +85,7 @@ protected:
                 const rlimit limit{setup.AddressSpace, setup.AddressSpace};
                 setrlimit(RLIMIT_AS, &limit);
             }
-            std::vector<char*> argv{const_cast<char*>(QUILLMERE_CLI)};
-            for (std::string& arg : args) argv.push_back(arg.data());
-            argv.push_back(nullptr);
-            execv(QUILLMERE_CLI, argv.data());
-            _exit(127);
+            ExecTool(std::move(args));
         }
         int status = 0;
         rusage usage{};
@@ -411,12 +417,7 @@ TEST_F(CliTest, ColourOnATerminalIsAnsiElsewhereText) {
     int terminal = -1;
     const pid_t child = forkpty(&terminal, nullptr, nullptr, nullptr);
     if (child == 0) {
-        std::vector<std::string> args = GridArgs({"--color", "red", "--trim", "D"});
-        std::vector<char*> argv{const_cast<char*>(QUILLMERE_CLI)};
-        for (std::string& arg : args) argv.push_back(arg.data());
-        argv.push_back(nullptr);
-        execv(QUILLMERE_CLI, argv.data());
-        _exit(127);
+        ExecTool(GridArgs({"--color", "red", "--trim", "D"}));
     }
     ASSERT_GT(child, 0);
     std::string shown;
@@ -832,12 +833,7 @@ TEST_F(CliTest, AReaderThatGoesAwayEndsTheToolQuietly) {
             const int errFd = open((FDir / "stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
             dup2(inFd, 0), dup2(pipeFds[1], 1), dup2(errFd, 2);
             signal(SIGPIPE, ignorePipeSignal ? SIG_IGN : SIG_DFL);
-            std::vector<std::string> args = Grid;
-            std::vector<char*> argv{const_cast<char*>(QUILLMERE_CLI)};
-            for (std::string& arg : args) argv.push_back(arg.data());
-            argv.push_back(nullptr);
-            execv(QUILLMERE_CLI, argv.data());
-            _exit(127);
+            ExecTool(Grid);
         }
         close(pipeFds[1]);
         std::string first;
@@ -872,12 +868,7 @@ TEST_F(CliTest, ALineThatComesAloneIsDrawnBeforeTheNextIsRead) {
     if (child == 0) {
         dup2(in[0], 0), dup2(out[1], 1);
         close(in[1]), close(out[0]);
-        std::vector<std::string> args = Grid;
-        std::vector<char*> argv{const_cast<char*>(QUILLMERE_CLI)};
-        for (std::string& arg : args) argv.push_back(arg.data());
-        argv.push_back(nullptr);
-        execv(QUILLMERE_CLI, argv.data());
-        _exit(127);
+        ExecTool(Grid);
     }
     close(in[0]), close(out[1]);
     // What the tool has written within ten seconds, up to `size` bytes.
