@@ -190,30 +190,37 @@ void TMainForm::ToolsMenuTxtOutClick() {
                 *quillmere::WriteShownText(FEngine, horizontal, input, font, fill, bytes, never));
             return;
         }
-        // The view shows the picture's top left: side by side that is the start of every line,
-        // stacked the first lines. Where no start of a size made at once fills the view, the
-        // rest of it waits for the whole.
-        quillmere::PlainTextMemo* memo = FUi->Memo;
-        const quillmere::ShownStart start = quillmere::DrawShownStart(
-            FEngine, horizontal, input, font, fill, MaxBytesMadeAtOnce,
-            [memo, horizontal](const QString& part) {
-                return horizontal ? memo->ReachesRight(part) : memo->ReachesBottom(part);
-            });
-        // An estimate counts every pixel as the longer fill text: the picture may be smaller.
-        if (start.Whole) {
-            memo->setPlainText(start.Text);
-            return;
-        }
-        memo->ShowPart(start.Text, [this] { TakeShownText(); });
-        FShownBuild.Start(FEngine, horizontal, input, font, fill, bytes, [this] {
-            QMetaObject::invokeMethod(
-                this,
-                [this] {
-                    if (FShownBuild.Ended()) TakeShownText();
-                },
-                Qt::QueuedConnection);
-        });
+        ShowLargePicture(horizontal, input, font, fill, bytes);
     });
+}
+
+// The view shows the picture's top left at once: side by side that is the start of every line,
+// stacked the first lines. Where no start of a size made at once fills the view, the rest of it
+// waits for the whole.
+void TMainForm::ShowLargePicture(bool horizontal, const std::string& input,
+                                 const quillmere::FontSpec& font, const quillmere::FillTexts& fill,
+                                 uint64_t bytes) {
+    quillmere::PlainTextMemo* memo = FUi->Memo;
+    const quillmere::ShownStart start = quillmere::DrawShownStart(
+        FEngine, horizontal, input, font, fill, MaxBytesMadeAtOnce,
+        [memo, horizontal](const QString& part) {
+            return horizontal ? memo->ReachesRight(part) : memo->ReachesBottom(part);
+        });
+    // An estimate counts every pixel as the longer fill text: the picture may be smaller.
+    if (start.Whole) {
+        memo->setPlainText(start.Text);
+        return;
+    }
+    memo->ShowPart(start.Text, [this] { TakeShownText(); });
+    FShownBuild.Start(FEngine, horizontal, input, font, fill, bytes, [this] {
+        QMetaObject::invokeMethod(this, &TMainForm::ShownTextEnded, Qt::QueuedConnection);
+    });
+}
+
+// Told on the window's thread that a build ended. A build started since then is taken only
+// once it has ended too.
+void TMainForm::ShownTextEnded() {
+    if (FShownBuild.Ended()) TakeShownText();
 }
 
 void TMainForm::TakeShownText() {

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
+#include <string>
 
 #include <QMainWindow>
 
@@ -73,6 +75,10 @@ private:
     void PanelResize();
     QString SettingsPath() const;
 
+    void ShowLargePicture(bool horizontal, const std::string& input,
+                          const quillmere::FontSpec& font, const quillmere::FillTexts& fill,
+                          uint64_t bytes);
+    void ShownTextEnded();
     // Hands a picture made on the build's thread to the editor, waiting for it if need be.
     void TakeShownText();
 

@@ -82,13 +82,6 @@ std::optional<QString> WriteShownText(PictureTextEngine& engine, bool horizontal
     return shown;
 }
 
-QString DrawShownText(PictureTextEngine& engine, bool horizontal, std::string_view text,
-                      const FontSpec& font, const FillTexts& fill, uint64_t maxBytes) {
-    const uint64_t bytes = ShownBytes(engine, horizontal, text, font, fill, maxBytes);
-    const std::atomic<bool> never = false;
-    return *WriteShownText(engine, horizontal, text, font, fill, bytes, never);
-}
-
 ShownStart DrawShownStart(PictureTextEngine& engine, bool horizontal, std::string_view text,
                           const FontSpec& font, const FillTexts& fill, uint64_t maxBytes,
                           const std::function<bool(const QString&)>& enough) {

@@ -33,10 +33,6 @@ std::optional<QString> WriteShownText(PictureTextEngine& engine, bool horizontal
                                       const FillTexts& fill, uint64_t bytes,
                                       const std::atomic<bool>& stop);
 
-// ShownBytes and WriteShownText in one.
-QString DrawShownText(PictureTextEngine& engine, bool horizontal, std::string_view text,
-                      const FontSpec& font, const FillTexts& fill, uint64_t maxBytes);
-
 // The shown text of the picture of the first characters of `text`: as few as make `enough`
 // true of it, or as make it `maxBytes` long, at most all of them. Without trimming, the lines
 // of a picture of the first characters start the lines of the whole picture side by side, and

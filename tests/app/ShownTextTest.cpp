@@ -33,9 +33,18 @@ std::string MixedText(int repeats) {
     return text;
 }
 
+// The shown text of a picture as the window makes it while it waits.
+QString DrawnAtOnce(PictureTextEngine& engine, bool horizontal, const std::string& text,
+                    const FillTexts& fill) {
+    const uint64_t bytes =
+        quillmere::ShownBytes(engine, horizontal, text, GridFont, fill, UINT64_MAX);
+    const std::atomic<bool> never = false;
+    return *quillmere::WriteShownText(engine, horizontal, text, GridFont, fill, bytes, never);
+}
+
 QString WholePicture(bool horizontal, const std::string& text, const FillTexts& fill) {
     PictureTextEngine engine;
-    return quillmere::DrawShownText(engine, horizontal, text, GridFont, fill, UINT64_MAX);
+    return DrawnAtOnce(engine, horizontal, text, fill);
 }
 
 // A picture's start as the view at its top left shows it: side by side, the start of every
@@ -150,8 +159,7 @@ TEST(ShownTextBuild, StoppingDropsWhatWasMadeAndFreesTheEngine) {
         build.Start(engine, false, text, GridFont, fill, bytes, [&ended] { ++ended; });
     }
     EXPECT_EQ(ended, 2);
-    EXPECT_EQ(quillmere::DrawShownText(engine, false, "B一D", GridFont, fill, UINT64_MAX),
-              WholePicture(false, "B一D", fill));
+    EXPECT_EQ(DrawnAtOnce(engine, false, "B一D", fill), WholePicture(false, "B一D", fill));
 }
 
 // A picture that comes out larger than its estimate is a failure, handed over when the
