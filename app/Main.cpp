@@ -211,10 +211,12 @@ void TMainForm::ShowLargePicture(bool horizontal, const std::string& input,
         memo->setPlainText(start.Text);
         return;
     }
-    memo->ShowPart(start.Text, [this] { TakeShownText(); });
+    // Started first: a thread that cannot be had leaves the editor as it was. Its end is
+    // handled from the event loop, after the start below is shown.
     FShownBuild.Start(FEngine, horizontal, input, font, fill, bytes, [this] {
         QMetaObject::invokeMethod(this, &TMainForm::ShownTextEnded, Qt::QueuedConnection);
     });
+    memo->ShowPart(start.Text, [this] { TakeShownText(); });
 }
 
 // Told on the window's thread that a build ended. A build started since then is taken only
