@@ -299,25 +299,12 @@ TextLines PictureTextEngine::ComposeText(bool horizontal, std::string_view text,
         std::deque<FilledBlock> overflow;
         for (size_t begin = 0; begin < unfilled.size(); begin += batchSize) {
             const size_t end = std::min(unfilled.size(), begin + batchSize);
-            std::vector<char32_t> missing;
-            for (size_t k = begin; k < end; ++k) {
-                const char32_t character = distinct[unfilled[k]];
-                if (FImpl->FindMask(character, face) == nullptr) missing.push_back(character);
-            }
-            std::vector<GlyphMask> drawn = FImpl->DrawAll(missing, face);
-            size_t next = 0;
-            for (size_t k = begin; k < end; ++k) {
-                const char32_t character = distinct[unfilled[k]];
-                const GlyphMask* mask = FImpl->FindMask(character, face);
-                if (mask == nullptr) {
-                    // Drawn in this batch, or cached when the batch began and dropped since.
-                    mask = next < missing.size() && missing[next] == character
-                               ? &FImpl->StoreMask(character, face, std::move(drawn[next++]))
-                               : &FImpl->CachedMask(character, face);
-                }
-                blocks[unfilled[k]] =
-                    FImpl->FFilled->Keep(character, FilledBlock(*mask, fill, prefix), overflow);
-            }
+            std::vector<char32_t> batch;
+            for (size_t k = begin; k < end; ++k) batch.push_back(distinct[unfilled[k]]);
+            FImpl->WithMasks(batch, face, [&](size_t k, const GlyphMask& mask) {
+                blocks[unfilled[begin + k]] =
+                    FImpl->FFilled->Keep(batch[k], FilledBlock(mask, fill, prefix), overflow);
+            });
         }
         return Compose(horizontal, blocks, sequence);
     }

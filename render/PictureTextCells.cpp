@@ -113,6 +113,28 @@ std::vector<GlyphMask> PictureTextEngine::Impl::DrawAll(const std::vector<char32
     return masks;
 }
 
+void PictureTextEngine::Impl::WithMasks(const std::vector<char32_t>& characters,
+                                        const SizedFace& face,
+                                        const std::function<void(size_t, const GlyphMask&)>& use) {
+    std::vector<char32_t> missing;
+    for (char32_t character : characters) {
+        if (FindMask(character, face) == nullptr) missing.push_back(character);
+    }
+    std::vector<GlyphMask> drawn = DrawAll(missing, face);
+    size_t next = 0;
+    for (size_t i = 0; i < characters.size(); ++i) {
+        const char32_t character = characters[i];
+        const GlyphMask* mask = FindMask(character, face);
+        if (mask == nullptr) {
+            // Drawn just now, or cached when this began and dropped since.
+            mask = next < missing.size() && missing[next] == character
+                       ? &StoreMask(character, face, std::move(drawn[next++]))
+                       : &CachedMask(character, face);
+        }
+        use(i, *mask);
+    }
+}
+
 std::vector<CellSize> PictureTextEngine::Impl::SizeAll(const std::vector<char32_t>& characters,
                                                        const SizedFace& face) {
     std::vector<CellSize> cells(characters.size());
@@ -121,21 +143,9 @@ std::vector<CellSize> PictureTextEngine::Impl::SizeAll(const std::vector<char32_
     // ones are measured without drawing, so that sizing a huge picture costs no memory.
     const auto em = static_cast<size_t>(std::clamp<int64_t>(face.Em, 1, 1 << 16));
     if (characters.size() <= CacheBudgetBytes / 2 / (em * em * 2)) {
-        std::vector<char32_t> missing;
-        for (size_t i = 0; i < characters.size(); ++i) {
-            const GlyphMask* mask = FindMask(characters[i], face);
-            if (mask == nullptr)
-                missing.push_back(characters[i]);
-            else
-                cells[i] = {mask->Width, mask->Height};
-        }
-        std::vector<GlyphMask> drawn = DrawAll(missing, face);
-        for (size_t i = 0, next = 0; i < characters.size() && next < missing.size(); ++i) {
-            if (characters[i] != missing[next]) continue;
-            cells[i] = {drawn[next].Width, drawn[next].Height};
-            StoreMask(missing[next], face, std::move(drawn[next]));
-            ++next;
-        }
+        WithMasks(characters, face, [&cells](size_t i, const GlyphMask& mask) {
+            cells[i] = {mask.Width, mask.Height};
+        });
         return cells;
     }
     OnTwoThreads(characters.size(), [&](GlyphRasterizer& rasterizer, size_t begin, size_t end) {

@@ -3,6 +3,7 @@
 #include <compare>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -39,8 +40,12 @@ struct PictureTextEngine::Impl {
     const GlyphMask& CachedMask(char32_t character, const SizedFace& face);
     const GlyphMask* FindMask(char32_t character, const SizedFace& face) const;
     const GlyphMask& StoreMask(char32_t character, const SizedFace& face, GlyphMask mask);
-    // Draws characters that are not cached, on two threads where there are many.
+    // Draws characters without looking in the cache, on two threads where there are many.
     std::vector<GlyphMask> DrawAll(const std::vector<char32_t>& characters, const SizedFace& face);
+    // Hands each character with its mask to `use`, in order: those not cached are drawn first
+    // (DrawAll) and kept. A mask is good until the next one is kept.
+    void WithMasks(const std::vector<char32_t>& characters, const SizedFace& face,
+                   const std::function<void(size_t, const GlyphMask&)>& use);
     // The cells' sizes of distinct characters: drawn and kept where they fit well within the
     // cache, else measured without drawing; on two threads where there are many.
     std::vector<CellSize> SizeAll(const std::vector<char32_t>& characters, const SizedFace& face);

@@ -155,28 +155,19 @@ bool PictureTextEngine::WriteText(bool horizontal, std::string_view text, const 
         std::clamp<int64_t>(static_cast<int64_t>(HeldCellBytes) / (em * em * 2), 1, 4096));
     for (size_t begin = 0; begin < distinct.size(); begin += batchSize) {
         const size_t end = std::min(distinct.size(), begin + batchSize);
-        std::vector<char32_t> missing;
-        for (size_t i = begin; i < end; ++i) {
-            if (FImpl->FindMask(distinct[i], face) == nullptr) missing.push_back(distinct[i]);
-        }
-        std::vector<GlyphMask> drawn = FImpl->DrawAll(missing, face);
-        size_t next = 0;
-        for (size_t i = begin; i < end; ++i) {
-            const GlyphMask* mask = FImpl->FindMask(distinct[i], face);
-            if (mask == nullptr) {
-                mask = next < missing.size() && missing[next] == distinct[i]
-                           ? &FImpl->StoreMask(distinct[i], face, std::move(drawn[next++]))
-                           : &FImpl->CachedMask(distinct[i], face);
-            }
-            sizes[i] = {mask->Width, mask->Height};
-            if (trim) inks[i] = InkOf(*mask);
-            const size_t bytes = mask->Ink.size() + sizeof(GlyphMask);
+        const std::vector<char32_t> batch(distinct.begin() + static_cast<std::ptrdiff_t>(begin),
+                                          distinct.begin() + static_cast<std::ptrdiff_t>(end));
+        FImpl->WithMasks(batch, face, [&](size_t k, const GlyphMask& mask) {
+            const size_t i = begin + k;
+            sizes[i] = {mask.Width, mask.Height};
+            if (trim) inks[i] = InkOf(mask);
+            const size_t bytes = mask.Ink.size() + sizeof(GlyphMask);
             if (heldBytes + bytes <= HeldCellBytes) {
-                held[i] = *mask;
+                held[i] = mask;
                 isHeld[i] = true;
                 heldBytes += bytes;
             }
-        }
+        });
     }
     // A reference that stays good until the next call.
     auto cell = [&](uint32_t index) -> const GlyphMask& {
