@@ -26,21 +26,23 @@ PlainTextMemo::PlainTextMemo(QWidget* parent) : QPlainTextEdit(parent) {
     QFont strategy;
     strategy.setStyleStrategy(QFont::PreferNoShaping);
     setFont(strategy);
-
-    auto* document = new QTextDocument(this);
-    document->setDefaultFont(font());
-    MemoLayout* layout = NewLayout(document);
-    document->setDocumentLayout(layout);
-    Install(document, layout);
+    Adopt(new QTextDocument(this));
 }
 
 PlainTextMemo::~PlainTextMemo() { FLayout->FMemo = nullptr; }
 
-MemoLayout* PlainTextMemo::NewLayout(QTextDocument* document) {
+void PlainTextMemo::Adopt(QTextDocument* document, const QString* text) {
     document->setParent(this);
+    document->setDefaultFont(font());
+    document->setDefaultTextOption(this->document()->defaultTextOption());
     auto* layout = new MemoLayout(document);
     layout->setPaintDevice(viewport());
-    return layout;
+    const MeasureOnly measureOnly(layout);
+    // A text is measured where it lies in one piece, before the layout reads the document.
+    if (text != nullptr && layout->OwnRows()) layout->Premeasure(*text);
+    document->setDocumentLayout(layout);
+    Install(document, layout);
+    if (text != nullptr && layout->OwnRows()) layout->TakePremeasured();
 }
 
 // Shows a document that already has its layout; the scroll bars are the caller's to fit.
@@ -76,12 +78,7 @@ void PlainTextMemo::setPlainText(const QString& text) {
 
 void PlainTextMemo::ShowPart(const QString& part, std::function<void()> waitForWhole) {
     QTextDocument* const shown = document();
-    auto* document = new QTextDocument(this);
-    document->setDefaultFont(font());
-    document->setDefaultTextOption(shown->defaultTextOption());
-    MemoLayout* layout = NewLayout(document);
-    document->setDocumentLayout(layout);
-    Install(document, layout);
+    Adopt(new QTextDocument(this));
     setPlainText(part);
     if (FFormer == nullptr) {
         FFormer = shown;
@@ -93,18 +90,7 @@ void PlainTextMemo::ShowPart(const QString& part, std::function<void()> waitForW
 
 void PlainTextMemo::ShowWhole(std::unique_ptr<QTextDocument> made, const QString& text) {
     QTextDocument* const shown = document();
-    QTextDocument* const document = made.release();
-    document->setDefaultFont(font());
-    document->setDefaultTextOption(shown->defaultTextOption());
-    MemoLayout* layout = NewLayout(document);
-    {
-        const MeasureOnly measureOnly(layout);
-        // The text is measured where it lies in one piece, before the layout reads the document.
-        if (layout->OwnRows()) layout->Premeasure(text);
-        document->setDocumentLayout(layout);
-        Install(document, layout);
-        if (layout->OwnRows()) layout->TakePremeasured();
-    }
+    Adopt(made.release(), &text);
     FitScrollBars();
     if (shown != FFormer) delete shown;
     delete FFormer;

@@ -67,7 +67,9 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent* event) override;
 
 private:
-    MemoLayout* NewLayout(QTextDocument* document);
+    // Shows a new document, with no layout yet, in the editor's font and text options; `text`,
+    // when given, is its text in one piece, measured before the layout reads the document.
+    void Adopt(QTextDocument* document, const QString* text = nullptr);
     void Install(QTextDocument* document, MemoLayout* layout);
     void AwaitWholeFor(const QEvent* event);
     std::vector<std::unique_ptr<MeasuredRow>> LinesOf(const QString& text) const;
