@@ -47,7 +47,12 @@ void PlainTextMemo::Adopt(QTextDocument* document, const QString* text) {
 
 // Shows a document that already has its layout; the scroll bars are the caller's to fit.
 void PlainTextMemo::Install(QTextDocument* document, MemoLayout* layout) {
-    if (FLayout != nullptr) FLayout->FMemo = nullptr;
+    if (FLayout != nullptr) {
+        FLayout->FMemo = nullptr;
+        // Qt brings the new document's cursor into view as it shows it, reading the lines of
+        // the cursor's line, which are not laid out yet: from the top the cursor is in view.
+        ScrollTo({0, 0});
+    }
     FLayout = layout;
     {
         const MeasureOnly measureOnly(FLayout);
@@ -62,6 +67,13 @@ void PlainTextMemo::Install(QTextDocument* document, MemoLayout* layout) {
                &PlainTextMemo::FitScrollBars);
     connect(layout, &QAbstractTextDocumentLayout::documentSizeChanged, this,
             &PlainTextMemo::FitScrollBars);
+}
+
+// Scroll bar values: pixels across, lines down.
+void PlainTextMemo::ScrollTo(QPoint values) {
+    const MeasureOnly measureOnly(FLayout);
+    horizontalScrollBar()->setValue(values.x());
+    verticalScrollBar()->setValue(values.y());
 }
 
 bool PlainTextMemo::OwnRows() const { return FLayout != nullptr && FLayout->OwnRows(); }
@@ -90,8 +102,11 @@ void PlainTextMemo::ShowPart(const QString& part, std::function<void()> waitForW
 
 void PlainTextMemo::ShowWhole(std::unique_ptr<QTextDocument> made, const QString& text) {
     QTextDocument* const shown = document();
+    // A part and its whole look the same from where the part was scrolled to.
+    const QPoint scrolled(horizontalScrollBar()->value(), verticalScrollBar()->value());
     Adopt(made.release(), &text);
     FitScrollBars();
+    ScrollTo(scrolled);
     if (shown != FFormer) delete shown;
     delete FFormer;
     FFormer = nullptr;

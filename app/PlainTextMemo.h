@@ -72,6 +72,7 @@ private:
     void Adopt(QTextDocument* document, const QString* text = nullptr);
     void Install(QTextDocument* document, MemoLayout* layout);
     void AwaitWholeFor(const QEvent* event);
+    void ScrollTo(QPoint values);
     std::vector<std::unique_ptr<MeasuredRow>> LinesOf(const QString& text) const;
     bool OwnRows() const;
     void FitScrollBars();

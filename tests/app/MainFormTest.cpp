@@ -18,6 +18,7 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QToolTip>
+#include <QWheelEvent>
 
 #include "QuillmereApplication.h"
 
@@ -451,6 +452,52 @@ TEST_F(MainFormTest, APictureSmallerThanItsEstimateIsShownWholeAtOnce) {
     EXPECT_GT(engine.EstimateOutput(true, "BBBBBB", font, {ink, "."}).Bytes, 4u << 20);
     const auto lines = engine.ComposeText(true, "BBBBBB", font, {ink, "."});
     EXPECT_TRUE(Memo()->toPlainText() == QString::fromStdString(std::string(lines.Text())) + "\n");
+}
+
+// Scrolling the start of a picture while the whole is being made moves the view; the whole
+// then takes its place.
+TEST_F(MainFormTest, ScrollingTheStartOfALargePictureKeepsTheWindowWhole) {
+    for (const bool horizontal : {true, false}) {
+        for (const bool wheel : {true, false}) {
+            SCOPED_TRACE(testing::Message() << horizontal << wheel);
+            // Rows of the picture beyond the view's height, either way.
+            Open(
+                "FontNameCbb=Quillmere Grid\r\nFontHeightSe=60\r\nSolidEd=a#b\r\n"
+                "BlankEd=a.b\r\n");
+            FForm->FOptions.Horizontal = horizontal;
+            FForm->SyncArrangement();
+            const std::string text = LargeText().substr(0, 6000);
+            Edit()->setText(QString::fromStdString(text));
+            FForm->ToolsMenuTxtOutClick();
+            ASSERT_TRUE(ShownMemo()->ShowsPart());
+            QScrollBar* bar = Memo()->verticalScrollBar();
+            if (wheel) {
+                const QPoint centre = Memo()->viewport()->rect().center();
+                QWheelEvent turn(centre, Memo()->viewport()->mapToGlobal(centre), {}, {0, -120 * 3},
+                                 Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+                QApplication::sendEvent(Memo()->viewport(), &turn);
+            } else {
+                bar->setValue(bar->maximum());
+            }
+            const int scrolled = bar->value();
+            EXPECT_GT(scrolled, 0);
+            const QImage drawn = Memo()->viewport()->grab().toImage();
+            WaitForWholeText();
+            // The view stays where it was scrolled to; a few lines down, the part still fills
+            // it, and the whole looks the same there. (At the part's end, the whole shows more.)
+            EXPECT_EQ(bar->value(), scrolled);
+            const QImage whole = Memo()->viewport()->grab().toImage();
+            const QRect common = drawn.rect().intersected(whole.rect());
+            if (wheel) {
+                EXPECT_EQ(drawn.copy(common), whole.copy(common));
+            }
+            quillmere::PictureTextEngine engine;
+            const auto lines =
+                engine.ComposeText(horizontal, text, {"Quillmere Grid", 60, 96}, {"#", "."});
+            EXPECT_TRUE(Memo()->toPlainText() ==
+                        QString::fromStdString(std::string(lines.Text())) + "\n");
+        }
+    }
 }
 
 TEST_F(MainFormTest, ClosingDuringALargePictureStopsIt) {
