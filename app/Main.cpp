@@ -2,7 +2,9 @@
 
 #include <atomic>
 #include <exception>
+#include <optional>
 #include <stdexcept>
+#include <utility>
 
 #include <QActionGroup>
 #include <QCursor>
@@ -13,6 +15,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QScreen>
+#include <QShortcut>
 #include <QStatusBar>
 #include <QStatusTipEvent>
 #include <QSystemTrayIcon>
@@ -104,6 +107,15 @@ TMainForm::TMainForm(quillmere::ProgramFolders folders, QWidget* parent)
     connect(FUi->Edit, &QLineEdit::returnPressed, this, &TMainForm::ToolsMenuTxtOutClick);
     connect(FUi->ConstStrBt, &QPushButton::clicked, this, &TMainForm::ConstStrBtClick);
     FConstStrPopupMenu = new QMenu(this);
+
+    // The whole of a large picture is made on a thread of its own; whoever acts on the editor's
+    // text meanwhile waits for it without stopping the window.
+    connect(&FShownJob, &quillmere::BackgroundJob::Finished, this, &TMainForm::ShownTextMade);
+    connect(&FShownJob, &quillmere::BackgroundJob::Failed, this, &TMainForm::ShownTextFailed);
+    connect(FUi->Memo, &quillmere::PlainTextMemo::WholeWanted, this, &TMainForm::WaitForShownText);
+    FStopShortcut = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    FStopShortcut->setEnabled(false);
+    connect(FStopShortcut, &QShortcut::activated, this, &TMainForm::StopShownText);
     FConstStrPopupMenu->setObjectName(QStringLiteral("ConstStrPopupMenu"));
 
     for (QAction* action : FUi->MainTbr->actions()) {
@@ -171,10 +183,7 @@ void TMainForm::ToolsMenuTxtOutClick() {
     const QString text = FUi->Edit->text();
     if (text.isEmpty()) return;
     // A picture still being made gives way to this one.
-    if (FShownBuild.Running()) {
-        FShownBuild.Stop();
-        FUi->Memo->KeepFormer();
-    }
+    if (FShownJob.Running()) StopShownText();
     const quillmere::FontSpec font{FOptions.FontName, FOptions.FontHeight, logicalDpiY()};
     const bool horizontal = FUi->ToolsMenuHorzBt->isChecked();
     const std::string input = text.toStdString();
@@ -211,39 +220,65 @@ void TMainForm::ShowLargePicture(bool horizontal, const std::string& input,
         memo->setPlainText(start.Text);
         return;
     }
-    // Started first: a thread that cannot be had leaves the editor as it was. Its end is
-    // handled from the event loop, after the start below is shown.
-    FShownBuild.Start(FEngine, horizontal, input, font, fill, bytes, [this] {
-        QMetaObject::invokeMethod(this, &TMainForm::ShownTextEnded, Qt::QueuedConnection);
+    // Started first: a thread that cannot be had leaves the editor as it was.
+    FShownJob.Start([this, horizontal, input, font, fill, bytes,
+                     home = thread()](const std::atomic<bool>& stop) {
+        std::optional<quillmere::ShownDocument> made =
+            quillmere::MakeShownDocument(FEngine, horizontal, input, font, fill, bytes, stop, home);
+        if (made) FShownMade = std::move(*made);
     });
-    memo->ShowPart(start.Text, [this] { TakeShownText(); });
+    memo->ShowPart(start.Text);
+    FStopShortcut->setEnabled(true);
 }
 
-// Told on the window's thread that a build ended. A build started since then is taken only
-// once it has ended too.
-void TMainForm::ShownTextEnded() {
-    if (FShownBuild.Ended()) TakeShownText();
+void TMainForm::ShownTextMade() {
+    quillmere::ShownDocument made = std::exchange(FShownMade, {});
+    FUi->Memo->ShowWhole(std::move(made.Document), made.Text);
+    if (std::exchange(FCopyWhenMade, false)) {
+        FUi->Memo->selectAll();
+        FUi->Memo->copy();
+    }
+    EndWaiting({});
 }
 
-void TMainForm::TakeShownText() {
-    if (!FShownBuild.Running()) return;
-    quillmere::ShownDocument made;
-    std::exception_ptr failure;
-    try {
-        made = FShownBuild.Take();
-    } catch (...) {
-        failure = std::current_exception();
+void TMainForm::ShownTextFailed(std::exception_ptr failure) {
+    FShownMade = {};
+    FUi->Memo->KeepFormer();
+    EndWaiting({});
+    quillmere::RunGuarded([&failure] { std::rethrow_exception(failure); });
+}
+
+// Esc while a picture is being made: the editor goes back to what it showed before.
+void TMainForm::StopShownText() {
+    FShownJob.Stop();
+    FShownMade = {};
+    FUi->Memo->KeepFormer();
+    EndWaiting(QStringLiteral("已停止生成字符画。"));
+}
+
+// Someone acts on the editor's text before the whole picture is there: the window goes on, and
+// says what it waits for.
+void TMainForm::WaitForShownText() {
+    if (!FShownJob.Running()) return;
+    FUi->Memo->viewport()->setCursor(Qt::BusyCursor);
+    FHintPanel->setText(QStringLiteral("正在生成字符画，按 Esc 停止..."));
+}
+
+void TMainForm::EndWaiting(const QString& tip) {
+    FCopyWhenMade = false;
+    FStopShortcut->setEnabled(false);
+    FUi->Memo->viewport()->unsetCursor();
+    if (!tip.isEmpty() || FHintPanel->text().startsWith(QStringLiteral("正在生成字符画"))) {
+        FHintPanel->setText(tip);
     }
-    if (made.Document) {
-        FUi->Memo->ShowWhole(std::move(made.Document), made.Text);
-    } else {
-        FUi->Memo->KeepFormer();
-    }
-    if (failure) quillmere::RunGuarded([&failure] { std::rethrow_exception(failure); });
 }
 
 void TMainForm::ToolsMenuCopyTextClick() {
-    TakeShownText();
+    if (FShownJob.Running()) {
+        FCopyWhenMade = true;
+        WaitForShownText();
+        return;
+    }
     FUi->Memo->selectAll();
     FUi->Memo->copy();
 }

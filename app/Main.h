@@ -1,12 +1,14 @@
 #pragma once
 
 #include <cstdint>
+#include <exception>
 #include <memory>
 #include <string>
 
 #include <QMainWindow>
 
 #include "AppOptions.h"
+#include "BackgroundJob.h"
 #include "PictureText.h"
 #include "ProgramFolders.h"
 #include "ShownText.h"
@@ -15,6 +17,7 @@
 class QAction;
 class QLabel;
 class QMenu;
+class QShortcut;
 class QSystemTrayIcon;
 
 namespace Ui {
@@ -78,9 +81,11 @@ private:
     void ShowLargePicture(bool horizontal, const std::string& input,
                           const quillmere::FontSpec& font, const quillmere::FillTexts& fill,
                           uint64_t bytes);
-    void ShownTextEnded();
-    // Hands a picture made on the build's thread to the editor, waiting for it if need be.
-    void TakeShownText();
+    void ShownTextMade();
+    void ShownTextFailed(std::exception_ptr failure);
+    void StopShownText();
+    void WaitForShownText();
+    void EndWaiting(const QString& tip);
 
     const quillmere::ProgramFolders FFolders;
     std::unique_ptr<Ui::TMainForm> FUi;
@@ -90,6 +95,9 @@ private:
     quillmere::PictureTextEngine FEngine;
     bool FCentred = false;
     Qt::WindowStates FRestoreState = Qt::WindowNoState;  // what a click on the tray icon restores
-    QSize FShownOuterSize;                  // the size the first status-bar panel shows last
-    quillmere::ShownTextBuild FShownBuild;  // uses FEngine while it runs, so goes before it
+    QSize FShownOuterSize;                // the size the first status-bar panel shows last
+    QShortcut* FStopShortcut = nullptr;   // Esc, while the whole of a picture is being made
+    bool FCopyWhenMade = false;           // the copy command waits for the whole picture
+    quillmere::ShownDocument FShownMade;  // written by FShownJob's work, read once it ended
+    quillmere::BackgroundJob FShownJob;   // uses FEngine and FShownMade, so goes before them
 };

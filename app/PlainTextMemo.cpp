@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 #include <vector>
 
+#include <QCoreApplication>
 #include <QFont>
 #include <QFontMetricsF>
 #include <QKeyEvent>
@@ -20,6 +22,13 @@
 #include "MemoLayout_p.h"
 
 namespace quillmere {
+
+namespace {
+
+// Keys typed while a part is shown that are replayed on the whole text.
+constexpr std::size_t MaxHeldKeys = 10000;
+
+}  // namespace
 
 PlainTextMemo::PlainTextMemo(QWidget* parent) : QPlainTextEdit(parent) {
     // Only the style strategy is set here; the family and size still come from the window.
@@ -88,7 +97,7 @@ void PlainTextMemo::setPlainText(const QString& text) {
     FitScrollBars();
 }
 
-void PlainTextMemo::ShowPart(const QString& part, std::function<void()> waitForWhole) {
+void PlainTextMemo::ShowPart(const QString& part) {
     QTextDocument* const shown = document();
     Adopt(new QTextDocument(this));
     setPlainText(part);
@@ -97,7 +106,6 @@ void PlainTextMemo::ShowPart(const QString& part, std::function<void()> waitForW
     } else {
         delete shown;  // an earlier part
     }
-    FWaitForWhole = std::move(waitForWhole);
 }
 
 void PlainTextMemo::ShowWhole(std::unique_ptr<QTextDocument> made, const QString& text) {
@@ -110,7 +118,9 @@ void PlainTextMemo::ShowWhole(std::unique_ptr<QTextDocument> made, const QString
     if (shown != FFormer) delete shown;
     delete FFormer;
     FFormer = nullptr;
-    FWaitForWhole = nullptr;
+    for (const std::unique_ptr<QEvent>& held : std::exchange(FHeld, {})) {
+        QCoreApplication::sendEvent(this, held.get());
+    }
 }
 
 void PlainTextMemo::KeepFormer() {
@@ -120,7 +130,7 @@ void PlainTextMemo::KeepFormer() {
     FitScrollBars();
     delete part;
     FFormer = nullptr;
-    FWaitForWhole = nullptr;
+    FHeld.clear();  // typed for a text that did not come
 }
 
 // The measures of the lines of a text, but the empty one after a last line break.
@@ -144,36 +154,45 @@ bool PlainTextMemo::ReachesBottom(const QString& text) const {
     return height >= bottom;
 }
 
-// Editing, copying and dropping wait for the whole text while a part is shown; scrolling and
-// painting do not.
-void PlainTextMemo::AwaitWholeFor(const QEvent* event) {
-    if (!FWaitForWhole) return;
+// While a part is shown, keys are held for the whole text and whatever else would change or
+// copy the text is refused; scrolling and painting go on. True when the event was taken here.
+bool PlainTextMemo::HoldOrRefuse(QEvent* event) {
+    if (FFormer == nullptr) return false;
     switch (event->type()) {
-        case QEvent::KeyPress:
         case QEvent::ShortcutOverride:
+            // Not claimed for the editor: the window's shortcuts (Esc among them) still work.
+            event->ignore();
+            return true;
+        case QEvent::KeyPress:
         case QEvent::InputMethod:
+            // A key held down or a pasting input method sends many; more than a person types
+            // before the whole text comes are dropped.
+            if (FHeld.size() < MaxHeldKeys) FHeld.emplace_back(event->clone());
+            break;
         case QEvent::MouseButtonPress:
         case QEvent::MouseButtonDblClick:
         case QEvent::ContextMenu:
         case QEvent::DragEnter:
-        case QEvent::Drop: {
-            const std::function<void()> wait = FWaitForWhole;  // it ends the part, and this with it
-            wait();
+        case QEvent::DragMove:
+        case QEvent::Drop:
             break;
-        }
         default:
-            break;
+            return false;
     }
+    event->accept();
+    if (event->type() == QEvent::DragEnter || event->type() == QEvent::DragMove) {
+        event->ignore();  // nothing can be dropped here now
+    }
+    emit WholeWanted();
+    return true;
 }
 
 bool PlainTextMemo::event(QEvent* event) {
-    AwaitWholeFor(event);
-    return QPlainTextEdit::event(event);
+    return HoldOrRefuse(event) || QPlainTextEdit::event(event);
 }
 
 bool PlainTextMemo::viewportEvent(QEvent* event) {
-    AwaitWholeFor(event);
-    return QPlainTextEdit::viewportEvent(event);
+    return HoldOrRefuse(event) || QPlainTextEdit::viewportEvent(event);
 }
 
 // Qt's vertical range counts the lines that fit below the last one from laid-out lines; here a

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <functional>
 #include <memory>
 #include <vector>
 
@@ -33,10 +32,11 @@ public:
     void setPlainText(const QString& text);
 
     // Shows `part`, the start of a text still being made, in place of the text shown so far,
-    // which is kept aside. Until ShowWhole or KeepFormer ends the part, the first key, click,
-    // drop or menu in the editor calls `waitForWhole` before it acts, which is to end the part
-    // one way or the other: editing and copying act on the whole text, never on a part.
-    void ShowPart(const QString& part, std::function<void()> waitForWhole);
+    // which is kept aside. Until ShowWhole or KeepFormer ends the part, the editor can be
+    // scrolled but not changed: editing and copying act on the whole text, never on a part.
+    // Keys typed meanwhile are held and replayed on the whole text; a click, drop or menu is
+    // refused. Either way WholeWanted tells that someone waits.
+    void ShowPart(const QString& part);
 
     // Ends a part with the whole text, made elsewhere in a document that the editor takes over
     // (one with no layout yet, in this thread). `text` is the document's text in one piece.
@@ -47,6 +47,10 @@ public:
 
     bool ShowsPart() const { return FFormer != nullptr; }
 
+signals:
+    void WholeWanted();
+
+public:
     // Whether every line of `text`, shown from the left, reaches the right edge of the view; and
     // whether its lines reach the bottom edge.
     bool ReachesRight(const QString& text) const;
@@ -71,7 +75,7 @@ private:
     // when given, is its text in one piece, measured before the layout reads the document.
     void Adopt(QTextDocument* document, const QString* text = nullptr);
     void Install(QTextDocument* document, MemoLayout* layout);
-    void AwaitWholeFor(const QEvent* event);
+    bool HoldOrRefuse(QEvent* event);
     void ScrollTo(QPoint values);
     std::vector<std::unique_ptr<MeasuredRow>> LinesOf(const QString& text) const;
     bool OwnRows() const;
@@ -83,8 +87,8 @@ private:
                         const QAbstractTextDocumentLayout::PaintContext& context);
 
     MemoLayout* FLayout = nullptr;
-    QTextDocument* FFormer = nullptr;     // while a part is shown: the text shown before it
-    std::function<void()> FWaitForWhole;  // while a part is shown
+    QTextDocument* FFormer = nullptr;            // while a part is shown: the text shown before it
+    std::vector<std::unique_ptr<QEvent>> FHeld;  // keys typed while a part is shown
 };
 
 }  // namespace quillmere

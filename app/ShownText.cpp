@@ -101,61 +101,24 @@ ShownStart DrawShownStart(PictureTextEngine& engine, bool horizontal, std::strin
     }
 }
 
-ShownTextBuild::~ShownTextBuild() { Stop(); }
-
-void ShownTextBuild::Start(PictureTextEngine& engine, bool horizontal, std::string text,
-                           FontSpec font, FillTexts fill, uint64_t bytes,
-                           std::function<void()> ended) {
-    Stop();
-    FStop = false;
-    FEnded = false;
-    QThread* const home = QThread::currentThread();
-    FThread =
-        std::thread([this, &engine, horizontal, text = std::move(text), font = std::move(font),
-                     fill = std::move(fill), bytes, home, ended = std::move(ended)] {
-            try {
-                std::optional<QString> shown =
-                    WriteShownText(engine, horizontal, text, font, fill, bytes, FStop);
-                if (shown) {
-                    // Filled here, with no document layout yet: the editor gives it one when
-                    // it takes it. Every line's own layout object, which showing the document
-                    // makes for every line, is made here too, where it keeps no one waiting.
-                    auto document = std::make_unique<QTextDocument>();
-                    document->setPlainText(*shown);
-                    for (QTextBlock block = document->firstBlock();
-                         block.isValid() && !FStop.load(std::memory_order_relaxed);
-                         block = block.next()) {
-                        block.layout();
-                    }
-                    if (!FStop) {
-                        document->moveToThread(home);
-                        FMade = {std::move(document), std::move(*shown)};
-                    }
-                }
-            } catch (...) {
-                FFailure = std::current_exception();
-            }
-            FEnded = true;
-            ended();
-        });
-}
-
-ShownDocument ShownTextBuild::Take() {
-    if (!Running()) throw std::logic_error("no shown text is being made");
-    FThread.join();
-    ShownDocument made = std::exchange(FMade, {});
-    if (const std::exception_ptr failure = std::exchange(FFailure, nullptr)) {
-        std::rethrow_exception(failure);
+std::optional<ShownDocument> MakeShownDocument(PictureTextEngine& engine, bool horizontal,
+                                               std::string_view text, const FontSpec& font,
+                                               const FillTexts& fill, uint64_t bytes,
+                                               const std::atomic<bool>& stop, QThread* home) {
+    std::optional<QString> shown =
+        WriteShownText(engine, horizontal, text, font, fill, bytes, stop);
+    if (!shown) return std::nullopt;
+    auto document = std::make_unique<QTextDocument>();
+    document->setPlainText(*shown);
+    // Every line's own layout object, which showing the document makes for every line, is made
+    // here, where it keeps no one waiting.
+    for (QTextBlock block = document->firstBlock();
+         block.isValid() && !stop.load(std::memory_order_relaxed); block = block.next()) {
+        block.layout();
     }
-    return made;
-}
-
-void ShownTextBuild::Stop() {
-    if (!Running()) return;
-    FStop = true;
-    FThread.join();
-    FMade = {};
-    FFailure = nullptr;
+    if (stop.load()) return std::nullopt;
+    document->moveToThread(home);
+    return ShownDocument{std::move(document), std::move(*shown)};
 }
 
 }  // namespace quillmere

@@ -2,16 +2,16 @@
 
 #include <atomic>
 #include <cstdint>
-#include <exception>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <thread>
 
 #include <QString>
 #include <QTextDocument>
+
+class QThread;
 
 #include "PictureText.h"
 
@@ -52,40 +52,12 @@ struct ShownDocument {
     QString Text;
 };
 
-// Makes the shown text of a large picture, and a document holding it, on a thread of its own,
-// so that the window goes on meanwhile. The engine it is given is the build's alone until Take
-// or Stop returns.
-class ShownTextBuild final {
-public:
-    ShownTextBuild() = default;
-    ~ShownTextBuild();
-    ShownTextBuild(const ShownTextBuild&) = delete;
-    ShownTextBuild& operator=(const ShownTextBuild&) = delete;
-
-    // Starts making the shown text of a picture whose estimate is `bytes`, stopping a build
-    // still running first. `ended` is called on the build's thread once the build ends, however
-    // it ends; the document goes to the thread that called Start.
-    void Start(PictureTextEngine& engine, bool horizontal, std::string text, FontSpec font,
-               FillTexts fill, uint64_t bytes, std::function<void()> ended);
-
-    // Started, and neither taken nor stopped yet.
-    bool Running() const { return FThread.joinable(); }
-
-    // Running and ended: Take will not wait.
-    bool Ended() const { return FEnded.load(); }
-
-    // Waits for the build to end and hands over what it made; its failure is thrown here.
-    ShownDocument Take();
-
-    // Asks the build to stop, waits for it, and drops what it made.
-    void Stop();
-
-private:
-    std::thread FThread;
-    std::atomic<bool> FStop = false;
-    std::atomic<bool> FEnded = false;
-    ShownDocument FMade;          // written by the build's thread, read after joining it
-    std::exception_ptr FFailure;  // likewise
-};
+// The shown text of a picture whose estimate is `bytes`, and a document holding it, made for
+// the editor on a thread other than `home`, which the document is handed to; none when `stop`
+// was set on the way. The document has no layout yet: the editor gives it one when it shows it.
+std::optional<ShownDocument> MakeShownDocument(PictureTextEngine& engine, bool horizontal,
+                                               std::string_view text, const FontSpec& font,
+                                               const FillTexts& fill, uint64_t bytes,
+                                               const std::atomic<bool>& stop, QThread* home);
 
 }  // namespace quillmere

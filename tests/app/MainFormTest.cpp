@@ -379,39 +379,66 @@ TEST_F(MainFormTest, ALargePictureIsDrawnFromItsStartThenHeldWhole) {
     }
 }
 
-// Whatever acts on the editor's text while the picture is being made waits for it, and acts on
-// the whole picture.
+// Whatever acts on the editor's text while the picture is being made waits for it without
+// stopping the window, and acts on the whole picture once it is there.
 TEST_F(MainFormTest, EditingAndCopyingWaitForTheWholeLargePicture) {
     const QString picture = LargePicture(LargeText(), true);
-    const std::vector<std::pair<const char*, std::function<QString()>>> uses = {
-        {"copy button",
-         [this] {
-             QApplication::clipboard()->clear();
-             Button("ToolsMenuCopyTextBt")->click();
-             return QApplication::clipboard()->text();
-         }},
-        {"typing in the editor",
-         [this] {
-             QTest::keyClicks(Memo(), "x");
-             return Memo()->toPlainText();
-         }},
+    const std::vector<std::pair<const char*, std::function<void()>>> uses = {
+        {"copy button", [this] { Button("ToolsMenuCopyTextBt")->click(); }},
+        {"typing in the editor", [this] { QTest::keyClicks(Memo(), "x"); }},
         {"select all and Ctrl+C in the editor",
          [this] {
-             QApplication::clipboard()->clear();
              QTest::keyClick(Memo(), Qt::Key_A, Qt::ControlModifier);
              QTest::keyClick(Memo(), Qt::Key_C, Qt::ControlModifier);
-             return QApplication::clipboard()->text();
          }},
     };
-    const QString expected[] = {picture, "x" + picture, picture};
+    const std::vector<std::pair<QString, QString>> expected = {
+        {picture, picture}, {"x" + picture, ""}, {picture, picture}};
     for (std::size_t i = 0; i < uses.size(); ++i) {
         SCOPED_TRACE(uses[i].first);
         Open();
+        QApplication::clipboard()->clear();
         Edit()->setText(QString::fromStdString(LargeText()));
         FForm->ToolsMenuTxtOutClick();
         ASSERT_TRUE(ShownMemo()->ShowsPart());
-        EXPECT_EQ(uses[i].second(), expected[i]);
+        uses[i].second();
+        // Back at once: the part is still shown, and the window says what it waits for.
+        EXPECT_TRUE(ShownMemo()->ShowsPart());
+        EXPECT_TRUE(HintPanel().contains("Esc")) << HintPanel().toStdString();
+        EXPECT_EQ(Memo()->viewport()->cursor().shape(), Qt::BusyCursor);
+        WaitForWholeText();
+        EXPECT_EQ(Memo()->toPlainText(), expected[i].first);
+        EXPECT_EQ(QApplication::clipboard()->text(), expected[i].second);
+        EXPECT_FALSE(HintPanel().contains("Esc"));
+        EXPECT_NE(Memo()->viewport()->cursor().shape(), Qt::BusyCursor);
+    }
+}
+
+// Esc, in the editor or the input box, stops the picture being made: the editor shows what it
+// showed before, nothing typed meanwhile lands, and nothing waits to be copied.
+TEST_F(MainFormTest, EscStopsALargePicture) {
+    for (const bool inEditor : {true, false}) {
+        SCOPED_TRACE(inEditor);
+        Open();
+        Memo()->setPlainText("the old picture\n");
+        QApplication::clipboard()->setText("kept");
+        Edit()->setText(QString::fromStdString(LargeText()));
+        FForm->ToolsMenuTxtOutClick();
+        ASSERT_TRUE(ShownMemo()->ShowsPart());
+        QTest::keyClicks(Memo(), "x");
+        Button("ToolsMenuCopyTextBt")->click();
+        QWidget* focus = inEditor ? static_cast<QWidget*>(Memo()) : Edit();
+        focus->setFocus();
+        QTest::keyClick(focus, Qt::Key_Escape);
         EXPECT_FALSE(ShownMemo()->ShowsPart());
+        EXPECT_EQ(Memo()->toPlainText(), "the old picture\n");
+        EXPECT_EQ(HintPanel(), "已停止生成字符画。");
+        QTest::qWait(100);
+        EXPECT_EQ(QApplication::clipboard()->text(), "kept");
+        EXPECT_EQ(Edit()->text(), QString::fromStdString(LargeText()));
+        // Esc with nothing being made does nothing.
+        QTest::keyClick(focus, Qt::Key_Escape);
+        EXPECT_EQ(Memo()->toPlainText(), "the old picture\n");
     }
 }
 

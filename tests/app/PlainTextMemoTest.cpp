@@ -17,6 +17,7 @@
 #include <QInputMethodEvent>
 #include <QMimeData>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextLayout>
@@ -299,39 +300,41 @@ TEST(PlainTextMemo, SelectAllCopiesTheWholePictureAsPlainText) {
 }
 
 // A part shown in place of the text keeps the former text aside, untouched; it comes back in the
-// editor's font of the moment, and the first key on the part asks for the whole text first.
+// editor's font of the moment. Keys typed on the part are held for the whole text, and replayed
+// on it in order; a click is refused. Either way the editor tells that the whole is wanted.
 TEST(PlainTextMemo, APartGivesWayToTheFormerTextOrTheWhole) {
     quillmere::PlainTextMemo memo;
     Prepare(memo, "DejaVu Sans");
+    QSignalSpy wanted(&memo, &quillmere::PlainTextMemo::WholeWanted);
     const QString former = WidePicture("#", " ");
     memo.setPlainText(former);
-    int waits = 0;
-    memo.ShowPart("part\n", [&waits] { ++waits; });
+    memo.ShowPart("part\n");
     EXPECT_TRUE(memo.ShowsPart());
     EXPECT_EQ(memo.toPlainText(), "part\n");
     QFont larger = memo.font();
     larger.setPixelSize(20);
     memo.setFont(larger);
+    QTest::keyClicks(&memo, "lost");
     memo.KeepFormer();
     EXPECT_FALSE(memo.ShowsPart());
-    EXPECT_EQ(memo.toPlainText(), former);
+    EXPECT_EQ(memo.toPlainText(), former);  // keys typed for a text that never came are dropped
     EXPECT_EQ(memo.document()->defaultFont(), larger);
-    EXPECT_EQ(waits, 0);
 
     const QString whole = WidePicture("#", ".");
-    memo.ShowPart("first part\n", [] {});
-    memo.ShowPart("second part\n", [&memo, &whole, &waits] {
-        ++waits;
-        auto document = std::make_unique<QTextDocument>();
-        document->setPlainText(whole);
-        memo.ShowWhole(std::move(document), whole);
-    });
+    memo.ShowPart("first part\n");
+    memo.ShowPart("second part\n");
+    wanted.clear();
     QTest::keyClick(&memo, Qt::Key_End);
-    QTest::keyClicks(&memo, "x");
-    EXPECT_EQ(waits, 1);
+    QTest::keyClicks(&memo, "xy");
+    QTest::mouseClick(memo.viewport(), Qt::LeftButton, {}, {5, 5});
+    EXPECT_EQ(wanted.size(), 4);
+    EXPECT_EQ(memo.toPlainText(), "second part\n");
+    auto document = std::make_unique<QTextDocument>();
+    document->setPlainText(whole);
+    memo.ShowWhole(std::move(document), whole);
     EXPECT_FALSE(memo.ShowsPart());
     EXPECT_EQ(memo.toPlainText(),
-              whole.left(whole.indexOf(u'\n')) + "x" + whole.mid(whole.indexOf(u'\n')));
+              whole.left(whole.indexOf(u'\n')) + "xy" + whole.mid(whole.indexOf(u'\n')));
     EXPECT_EQ(memo.document()->defaultFont(), larger);
 }
 

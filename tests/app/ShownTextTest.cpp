@@ -6,9 +6,11 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
+#include <optional>
 #include <ostream>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -121,60 +123,53 @@ INSTANTIATE_TEST_SUITE_P(
                       StartCase{"StackedWithAnEmptyBlank", false, {"@@@", ""}}),
     [](const ::testing::TestParamInfo<StartCase>& info) { return std::string(info.param.Name); });
 
-TEST(ShownTextBuild, MakesTheTextAndDocumentOfDrawingAtOnce) {
+// The text and document made for the editor on a thread of its own are those of drawing at once,
+// and the document belongs to the thread it is made for.
+TEST(MakeShownDocument, MakesTheTextAndDocumentOfDrawingAtOnce) {
     const std::string text = MixedText(40);
     const FillTexts fill{"##", ".."};
     const QString whole = WholePicture(true, text, fill);
     PictureTextEngine engine;
     const uint64_t bytes =
         quillmere::ShownBytes(engine, true, text, GridFont, fill, uint64_t{1} << 30);
-    std::atomic<int> ended = 0;
-    quillmere::ShownTextBuild build;
-    build.Start(engine, true, text, GridFont, fill, bytes, [&ended] { ++ended; });
-    EXPECT_TRUE(build.Running());
-    quillmere::ShownDocument made = build.Take();
-    EXPECT_FALSE(build.Running());
-    EXPECT_EQ(ended, 1);
-    EXPECT_EQ(made.Text, whole);
-    ASSERT_NE(made.Document, nullptr);
-    EXPECT_EQ(made.Document->toPlainText(), whole);
-    EXPECT_EQ(made.Document->thread(), QThread::currentThread());
+    std::optional<quillmere::ShownDocument> made;
+    QThread* const home = QThread::currentThread();
+    std::thread([&] {
+        const std::atomic<bool> never = false;
+        made = quillmere::MakeShownDocument(engine, true, text, GridFont, fill, bytes, never, home);
+    }).join();
+    ASSERT_TRUE(made.has_value());
+    EXPECT_EQ(made->Text, whole);
+    ASSERT_NE(made->Document, nullptr);
+    EXPECT_EQ(made->Document->toPlainText(), whole);
+    EXPECT_EQ(made->Document->thread(), home);
 }
 
-// A stopped build hands back the engine as it found it: what it draws next is right.
-TEST(ShownTextBuild, StoppingDropsWhatWasMadeAndFreesTheEngine) {
+// A stopped build makes nothing and hands back the engine as it found it.
+TEST(MakeShownDocument, StoppingMakesNothingAndFreesTheEngine) {
     const std::string text = MixedText(400);
     const FillTexts fill{"########", "........"};
     PictureTextEngine engine;
     const uint64_t bytes =
         quillmere::ShownBytes(engine, false, text, GridFont, fill, uint64_t{1} << 30);
-    std::atomic<int> ended = 0;
-    {
-        quillmere::ShownTextBuild build;
-        build.Start(engine, false, text, GridFont, fill, bytes, [&ended] { ++ended; });
-        build.Stop();
-        EXPECT_FALSE(build.Running());
-        EXPECT_EQ(ended, 1);
-        // Started again and left running: going away stops it too.
-        build.Start(engine, false, text, GridFont, fill, bytes, [&ended] { ++ended; });
-    }
-    EXPECT_EQ(ended, 2);
+    const std::atomic<bool> stopped = true;
+    EXPECT_FALSE(quillmere::MakeShownDocument(engine, false, text, GridFont, fill, bytes, stopped,
+                                              QThread::currentThread()));
     EXPECT_EQ(DrawnAtOnce(engine, false, "B一D", fill), WholePicture(false, "B一D", fill));
 }
 
-// A picture that comes out larger than its estimate is a failure, handed over when the
-// build is taken; nothing is written past what was sized.
-TEST(ShownTextBuild, APictureLargerThanItsEstimateFails) {
+// A picture that comes out larger than its estimate is a failure; nothing is written past what
+// was sized.
+TEST(MakeShownDocument, APictureLargerThanItsEstimateFails) {
     PictureTextEngine engine;
-    quillmere::ShownTextBuild build;
-    build.Start(engine, true, MixedText(3), GridFont, {"#", "."}, 10, [] {});
+    const std::atomic<bool> never = false;
     try {
-        build.Take();
+        quillmere::MakeShownDocument(engine, true, MixedText(3), GridFont, {"#", "."}, 10, never,
+                                     QThread::currentThread());
         ADD_FAILURE() << "no failure";
     } catch (const std::runtime_error& error) {
         EXPECT_STREQ(error.what(), "字符画的大小与估计不符。");
     }
-    EXPECT_FALSE(build.Running());
 }
 
 }  // namespace
