@@ -152,6 +152,43 @@ BENCHMARK(BM_WindowEnterToDrawnCold)
     ->Iterations(1)
     ->UseRealTime();
 
+// Distinct characters: each glyph the window draws for the build is drawn once, so that twice
+// the characters take about twice the time however far the text's glyphs outgrow the engine's
+// cache. 3,000 and 6,000 distinct CJK characters side by side at 72 points, from the output
+// command until the editor holds the whole text, each with a new engine; the ratio of the two
+// is printed beside its goal.
+QString DistinctText(int count) {
+    QString text;
+    for (int i = 0; i < count; ++i) text += QChar(static_cast<char16_t>(0x4E00 + i));
+    return text;
+}
+
+void BM_WindowWholeDistinctCold(benchmark::State& state) {
+    double ms[2] = {0, 0};
+    const int counts[2] = {3000, 6000};
+    for (auto _ : state) {
+        for (int k = 0; k < 2; ++k) {
+            state.PauseTiming();
+            auto window = std::make_unique<Window>(DistinctText(counts[k]), 72);
+            state.ResumeTiming();
+            const auto start = std::chrono::steady_clock::now();
+            window->EnterToDrawn();
+            window->DrawnToWhole();
+            ms[k] += MsSince(start);
+            state.PauseTiming();
+            window.reset();
+            QApplication::processEvents();
+            state.ResumeTiming();
+        }
+    }
+    const auto iterations = static_cast<double>(state.iterations());
+    state.counters["whole_3000_ms"] = ms[0] / iterations;
+    state.counters["whole_6000_ms"] = ms[1] / iterations;
+    state.counters["ratio_6000_3000"] = ms[1] / ms[0];
+    state.counters["ratio_goal"] = 2.5;
+}
+BENCHMARK(BM_WindowWholeDistinctCold)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
+
 // The engine's share of the same work: the same text and font composed by a new engine.
 void BM_EngineComposeCold(benchmark::State& state) {
     const std::string text = CommonText(static_cast<int>(state.range(0))).toStdString();

@@ -10,6 +10,8 @@
 #      with the face cache warm.
 #   3. Many lines: 100,000 characters as 10,000 lines of 10 against the same characters in one
 #      line and in 10 lines of 10,000, per character.
+#   4. Distinct characters: 6,000 distinct CJK characters at 72 pt against 3,000, far more
+#      glyphs than the engine's cache holds; each glyph is drawn once, so the time doubles.
 #
 # Usage: bench/whole-process.sh [BUILD-DIR [ROUNDS]]   (default: build, 21 rounds)
 # With BASELINE_CLI set to another build of quillmere-cli, that build runs the same commands in
@@ -56,6 +58,11 @@ printf '%s\n' "$many" >"$work/one-line.txt"
 fold -b -w 30 <<<"$many" >"$work/many-lines.txt"
 fold -b -w 30000 <<<"$many" >"$work/ten-lines.txt"
 
+# Consecutive code points from U+4E00: every one a distinct CJK character.
+Distinct() { python3 -c "import sys; print(''.join(chr(0x4E00 + i) for i in range($1)))"; }
+Distinct 3000 >"$work/distinct-3000.txt"
+Distinct 6000 >"$work/distinct-6000.txt"
+
 # The face 宋体 resolves to, as quillmere-cli's face cache records it.
 for ((run = 0; run < 50; ++run)); do
     "$cli" -s 18 x >/dev/null
@@ -86,6 +93,8 @@ command -v figlet >/dev/null && add figlet-hi "figlet Hi"
 add one-line "'$cli' -o /dev/null <'$work/one-line.txt'"
 add ten-lines "'$cli' -o /dev/null <'$work/ten-lines.txt'"
 add many-lines "'$cli' -o /dev/null <'$work/many-lines.txt'"
+add distinct-3000 "'$cli' -s 72 -o /dev/null <'$work/distinct-3000.txt'"
+add distinct-6000 "'$cli' -s 72 -o /dev/null <'$work/distinct-6000.txt'"
 if [ -n "${BASELINE_CLI:-}" ]; then
     base=$BASELINE_CLI
     add base-cjk "'$base' -s 18 <'$work/cjk.txt'"
@@ -93,6 +102,8 @@ if [ -n "${BASELINE_CLI:-}" ]; then
     add base-one "'$base' -o /dev/null <'$work/one-line.txt'"
     add base-ten "'$base' -o /dev/null <'$work/ten-lines.txt'"
     add base-many "'$base' -o /dev/null <'$work/many-lines.txt'"
+    add base-3000 "'$base' -s 72 -o /dev/null <'$work/distinct-3000.txt'"
+    add base-6000 "'$base' -s 72 -o /dev/null <'$work/distinct-6000.txt'"
 fi
 
 declare -A times
@@ -108,7 +119,7 @@ median() { printf '%s' "${times[$1]}" | sort -n | awk '{v[NR] = $1} END {print v
 declare -A med
 for name in "${names[@]}"; do
     med[$name]=$(median "$name")
-    printf '%-11s median %8.2f ms\n' "$name" "$(awk -v u="${med[$name]}" 'BEGIN {print u / 1000}')"
+    printf '%-13s median %8.2f ms\n' "$name" "$(awk -v u="${med[$name]}" 'BEGIN {print u / 1000}')"
 done
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN {printf "%.2f", a / b}'; }
 floorBest=$((med[floor-1] < med[floor-2] ? med[floor-1] : med[floor-2]))
@@ -117,9 +128,11 @@ echo "quillmere-cli / FreeType floor (faster of 1, 2 threads): $(ratio "${med[cl
     echo "quillmere-cli Hi / figlet Hi: $(ratio "${med[cli-hi]}" "${med[figlet-hi]}") (goal 3 or less)"
 echo "many lines / one line, per character: $(ratio "${med[many-lines]}" "${med[one-line]}") (goal 1.3 or less)"
 echo "many lines / ten lines, per character: $(ratio "${med[many-lines]}" "${med[ten-lines]}")"
+echo "6,000 / 3,000 distinct at 72 pt: $(ratio "${med[distinct-6000]}" "${med[distinct-3000]}") (goal 2.5 or less)"
 if [ -n "${BASELINE_CLI:-}" ]; then
     echo "baseline: / floor $(ratio "${med[base-cjk]}" "$floorBest")," \
         "Hi / figlet $(ratio "${med[base-hi]}" "${med[figlet-hi]:-1}")," \
         "many / one $(ratio "${med[base-many]}" "${med[base-one]}")," \
-        "many / ten $(ratio "${med[base-many]}" "${med[base-ten]}")"
+        "many / ten $(ratio "${med[base-many]}" "${med[base-ten]}")," \
+        "6,000 / 3,000 distinct $(ratio "${med[base-6000]}" "${med[base-3000]}")"
 fi

@@ -72,9 +72,10 @@ public:
 
     // ComposeText's result, each line followed by "\n", handed to `sink` in slices of about a
     // mebibyte as it is made: rows of blocks, and parts of a row where one row is longer. Beside
-    // the glyph cache it holds the text's characters, a slice and a bounded copy of the
-    // text's distinct cells, however large the result. With trim, a first pass over the
-    // characters finds the ink's bounds. False when the sink asked to stop.
+    // the glyph cache it holds the text's characters, a slice, and the ink of the text's
+    // distinct cells at a bit a pixel, each cell drawn once: time grows with the result, and
+    // memory with the text and the font size, never with repeats. With trim, a first pass over
+    // the characters finds the ink's bounds. False when the sink asked to stop.
     bool WriteText(bool horizontal, std::string_view text, const FontSpec& font,
                    const FillTexts& fill, bool trim, const TextSink& sink);
 

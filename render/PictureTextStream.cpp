@@ -2,7 +2,10 @@
 // drawn, and picture text handed out in slices as it is made.
 
 #include <algorithm>
+#include <array>
 #include <climits>
+#include <cstring>
+#include <memory>
 #include <unordered_map>
 
 #include "PictureTextEngine_p.h"
@@ -17,9 +20,9 @@ constexpr std::string_view Separator = "  ";
 // The sink gets pieces of about this size.
 constexpr size_t SliceBytes = 1u << 20;
 
-// The cells of one text kept at hand while it is written. Past this, a cell comes from the glyph
-// cache each time it is needed, drawn again where the cache has let it go.
-constexpr size_t HeldCellBytes = 16u << 20;
+// The cells drawn at a time while a text's cells are gathered: bounds what the drawing holds
+// beside the packed ink.
+constexpr size_t BatchCellBytes = 16u << 20;
 
 uint64_t AddBounded(uint64_t a, uint64_t b) {
     uint64_t sum = 0;
@@ -53,6 +56,49 @@ InkBounds InkOf(const GlyphMask& mask) {
     return bounds;
 }
 
+// The ink of a text's distinct cells, a bit a pixel, each cell drawn once: the writing reads
+// any row of any cell in any order, whatever the glyph cache keeps meanwhile. A bit a pixel
+// holds an eighth of what the picture text of the same cells takes at the least.
+class PackedCells final {
+public:
+    explicit PackedCells(size_t count) : FCells(count) {}
+
+    void Pack(size_t index, const GlyphMask& mask) {
+        Cell& cell = FCells[index];
+        cell.Width = mask.Width;
+        cell.Height = mask.Height;
+        cell.Words = (static_cast<size_t>(std::max(mask.Width, 0)) + 63) / 64;
+        cell.Offset = FBits.size();
+        FBits.resize(FBits.size() + cell.Words * static_cast<size_t>(std::max(mask.Height, 0)));
+        uint64_t* bits = FBits.data() + cell.Offset;
+        for (int y = 0; y < mask.Height; ++y) {
+            const uint8_t* ink = mask.Ink.data() + static_cast<size_t>(y) * mask.Width;
+            uint64_t* row = bits + static_cast<size_t>(y) * cell.Words;
+            for (int x = 0; x < mask.Width; ++x) {
+                if (ink[x]) row[x >> 6] |= uint64_t{1} << (x & 63);
+            }
+        }
+    }
+
+    // Row y of cell `index`: bit x % 64 of word x / 64 is pixel x.
+    const uint64_t* Row(size_t index, int y) const {
+        const Cell& cell = FCells[index];
+        return FBits.data() + cell.Offset + static_cast<size_t>(y) * cell.Words;
+    }
+
+private:
+    struct Cell {
+        int Width = 0;
+        int Height = 0;
+        size_t Offset = 0;
+        size_t Words = 0;  // a row's
+    };
+    std::vector<Cell> FCells;
+    std::vector<uint64_t> FBits;
+};
+
+bool IsInk(const uint64_t* row, int x) { return (row[x >> 6] >> (x & 63)) & 1; }
+
 // Collects picture text and hands it to the sink a slice at a time.
 class SliceWriter final {
 public:
@@ -65,24 +111,30 @@ public:
         if (FOut.size() >= SliceBytes) Flush();
     }
 
-    // Columns [from, to) of row y of the cell, one fill text a pixel.
-    void AppendRow(const GlyphMask& mask, int y, int from, int to) {
-        const uint8_t* ink = mask.Ink.data() + static_cast<size_t>(y) * mask.Width;
+    // Columns [from, to) of a cell's row, one fill text a pixel.
+    void AppendRow(const uint64_t* ink, int from, int to) {
         const std::string& solid = FFill.SolidText;
         const std::string& blank = FFill.BlankText;
         if (solid.size() == 1 && blank.size() == 1) {
+            if (!FEights) FEights = EightsOf(solid[0], blank[0]);
             for (int x = from; x < to && !FStopped;) {
                 const int count = std::min<int>(to - x, static_cast<int>(SliceBytes));
                 const size_t start = FOut.size();
                 FOut.resize(start + count);
                 char* out = FOut.data() + start;
-                for (int i = 0; i < count; ++i) out[i] = ink[x + i] ? solid[0] : blank[0];
-                x += count;
+                const int end = x + count;
+                // Bit by bit up to a whole byte of pixels, then eight pixels at a time.
+                for (; x < end && (x & 7) != 0; ++x) *out++ = IsInk(ink, x) ? solid[0] : blank[0];
+                for (; x + 8 <= end; x += 8, out += 8) {
+                    const auto eight = static_cast<uint8_t>(ink[x >> 6] >> (x & 63));
+                    std::memcpy(out, FEights->data() + size_t{eight} * 8, 8);
+                }
+                for (; x < end; ++x) *out++ = IsInk(ink, x) ? solid[0] : blank[0];
                 if (FOut.size() >= SliceBytes) Flush();
             }
             return;
         }
-        for (int x = from; x < to && !FStopped; ++x) Append(ink[x] ? solid : blank);
+        for (int x = from; x < to && !FStopped; ++x) Append(IsInk(ink, x) ? solid : blank);
     }
 
     bool Flush() {
@@ -93,8 +145,20 @@ public:
     }
 
 private:
+    // The eight fill characters of every byte of pixels, for one-byte fills.
+    static std::unique_ptr<std::array<char, 256 * 8>> EightsOf(char solid, char blank) {
+        auto eights = std::make_unique<std::array<char, 256 * 8>>();
+        for (size_t byte = 0; byte < 256; ++byte) {
+            for (size_t bit = 0; bit < 8; ++bit) {
+                (*eights)[byte * 8 + bit] = (byte >> bit) & 1 ? solid : blank;
+            }
+        }
+        return eights;
+    }
+
     const FillTexts& FFill;
     const TextSink& FSink;
+    std::unique_ptr<std::array<char, 256 * 8>> FEights;
     std::string FOut;
     bool FStopped = false;
 };
@@ -143,16 +207,16 @@ bool PictureTextEngine::WriteText(bool horizontal, std::string_view text, const 
     }
     indexOf.clear();
 
-    // Every distinct cell's size (and ink, to trim), drawn a batch at a time on two threads as
-    // ComposeText draws them; as many as fit are held for the writing.
+    // Every distinct cell drawn once, a batch at a time on two threads as ComposeText draws them,
+    // and its ink kept a bit a pixel with its size (and bounds, to trim). A cell drawn again for
+    // every row it gives would cost the drawing of the whole text over once the text's cells
+    // outgrow the glyph cache.
     std::vector<CellSize> sizes(distinct.size());
     std::vector<InkBounds> inks(trim ? distinct.size() : 0);
-    std::vector<GlyphMask> held(distinct.size());
-    std::vector<bool> isHeld(distinct.size(), false);
-    size_t heldBytes = 0;
+    PackedCells cells(distinct.size());
     const int64_t em = std::clamp<int64_t>(face.Em, 1, 1 << 16);
     const size_t batchSize = static_cast<size_t>(
-        std::clamp<int64_t>(static_cast<int64_t>(HeldCellBytes) / (em * em * 2), 1, 4096));
+        std::clamp<int64_t>(static_cast<int64_t>(BatchCellBytes) / (em * em * 2), 1, 4096));
     for (size_t begin = 0; begin < distinct.size(); begin += batchSize) {
         const size_t end = std::min(distinct.size(), begin + batchSize);
         const std::vector<char32_t> batch(distinct.begin() + static_cast<std::ptrdiff_t>(begin),
@@ -161,18 +225,9 @@ bool PictureTextEngine::WriteText(bool horizontal, std::string_view text, const 
             const size_t i = begin + k;
             sizes[i] = {mask.Width, mask.Height};
             if (trim) inks[i] = InkOf(mask);
-            const size_t bytes = mask.Ink.size() + sizeof(GlyphMask);
-            if (heldBytes + bytes <= HeldCellBytes) {
-                held[i] = mask;
-                isHeld[i] = true;
-                heldBytes += bytes;
-            }
+            cells.Pack(i, mask);
         });
     }
-    // A reference that stays good until the next call.
-    auto cell = [&](uint32_t index) -> const GlyphMask& {
-        return isHeld[index] ? held[index] : FImpl->CachedMask(distinct[index], face);
-    };
 
     // The ink's bounds over the whole result, in pixels; the trimmed result keeps only these.
     int64_t minX = 0, maxX = INT64_MAX - 1, minY = 0, maxY = INT64_MAX - 1;
@@ -218,7 +273,7 @@ bool PictureTextEngine::WriteText(bool horizontal, std::string_view text, const 
                 if (trim && x1 <= x0) continue;
                 if (!trim || !first) writer.Append(Separator);
                 first = false;
-                writer.AppendRow(cell(index), static_cast<int>(y), static_cast<int>(x0),
+                writer.AppendRow(cells.Row(index, static_cast<int>(y)), static_cast<int>(x0),
                                  static_cast<int>(x1));
                 if (writer.Stopped()) break;
             }
@@ -237,10 +292,9 @@ bool PictureTextEngine::WriteText(bool horizontal, std::string_view text, const 
             const int64_t y0 = std::max(minY, start) - start;
             const int64_t y1 = std::min(maxY + 1, start + size.Height) - start;
             const int64_t x1 = std::min<int64_t>(maxX + 1, size.Width);
-            const GlyphMask& mask = cell(index);
             for (int64_t y = y0; y < y1 && !writer.Stopped(); ++y) {
                 if (x1 > minX) {
-                    writer.AppendRow(mask, static_cast<int>(y), static_cast<int>(minX),
+                    writer.AppendRow(cells.Row(index, static_cast<int>(y)), static_cast<int>(minX),
                                      static_cast<int>(x1));
                 }
                 writer.Append("\n");
