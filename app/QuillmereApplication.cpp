@@ -52,16 +52,21 @@ void ReportError(const QString& message) {
     QMessageBox::critical(QApplication::activeWindow(), QString::fromLatin1(ProgramName), message);
 }
 
-void RunGuarded(const std::function<void()>& step) {
+void RunGuarded(const std::function<void()>& step) { RunGuarded(step, ReportError); }
+
+bool RunGuarded(const std::function<void()>& step,
+                const std::function<void(const QString& message)>& report) {
     try {
         step();
+        return true;
     } catch (const std::bad_alloc&) {
-        ReportError(OutOfMemoryMessage());
+        report(OutOfMemoryMessage());
     } catch (const std::exception& error) {
-        ReportError(QString::fromUtf8(error.what()));
+        report(QString::fromUtf8(error.what()));
     } catch (...) {
-        ReportError(QStringLiteral("未知错误"));
+        report(QStringLiteral("未知错误"));
     }
+    return false;
 }
 
 }  // namespace quillmere

@@ -24,4 +24,9 @@ void ReportError(const QString& message);
 // Runs a step outside the event loop (start-up, shut-down) with the same error handling.
 void RunGuarded(const std::function<void()>& step);
 
+// The same, with the error's message handed to `report` in place of the message box. True when
+// the step ended without an error.
+bool RunGuarded(const std::function<void()>& step,
+                const std::function<void(const QString& message)>& report);
+
 }  // namespace quillmere

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <exception>
 #include <iterator>
 
@@ -14,6 +15,7 @@
 
 #include "Main.h"
 #include "QuillmereApplication.h"
+#include "Version.h"
 
 namespace quillmere {
 
@@ -24,6 +26,16 @@ constexpr int Signals[] = {SIGTERM, SIGHUP, SIGINT};
 // The pipe from the signal handlers to the event loop; both ends never block.
 int SignalPipe[2] = {-1, -1};
 struct sigaction PreviousActions[std::size(Signals)];
+
+// One line on standard error, "Quillmere: <message>"; a line break in the message (a path may
+// hold one) would start a line that seems to stand on its own, so control characters show as "?".
+void ReportOnStandardError(const QString& message) {
+    QString line = message;
+    for (QChar& c : line) {
+        if (c.category() == QChar::Other_Control) c = QLatin1Char('?');
+    }
+    std::fprintf(stderr, "%s: %s\n", ProgramName, line.toLocal8Bit().constData());
+}
 
 void OnQuitSignal(int number) {
     const int saved = errno;
@@ -72,7 +84,9 @@ void QuitSignals::ReadPipe() {
 
 int RunMainForm(TMainForm& form) {
     QuitSignals quitSignals;
-    QObject::connect(&quitSignals, &QuitSignals::Received, &form, [&form] {
+    bool quitBySignal = false;
+    QObject::connect(&quitSignals, &QuitSignals::Received, &form, [&form, &quitBySignal] {
+        quitBySignal = true;
         form.close();
         QCoreApplication::exit(0);
     });
@@ -89,8 +103,14 @@ int RunMainForm(TMainForm& form) {
                          }
                      });
     const int status = QApplication::exec();
-    RunGuarded([&form] { form.FormDestroy(); });
-    return status;
+    if (!quitBySignal) {
+        RunGuarded([&form] { form.FormDestroy(); });
+        return status;
+    }
+    // Whoever sent the signal waits for the program to end, and nobody may be there to answer a
+    // message box: a failure goes to standard error and the exit status instead.
+    const bool saved = RunGuarded([&form] { form.FormDestroy(); }, ReportOnStandardError);
+    return saved ? status : 1;
 }
 
 }  // namespace quillmere

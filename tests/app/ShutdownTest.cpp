@@ -2,19 +2,33 @@
 // window does, and the settings changed while it ran are saved.
 
 #include <csignal>
+#include <cstdio>
+#include <fstream>
+#include <functional>
+#include <sstream>
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <QDialog>
+#include <QMessageBox>
 #include <QTimer>
 
 #include "MainFormFixture.h"
+#include "QStringPrinter.h"
 #include "Shutdown.h"
 
 namespace quillmere_test {
 namespace {
 
 using quillmere::test::MainFormTest;
+
+// After the loop the signal's own handling is back.
+void ExpectHandlerRestored(int number) {
+    struct sigaction now {};
+    sigaction(number, nullptr, &now);
+    EXPECT_EQ(now.sa_handler, SIG_DFL);
+}
 
 class QuitSignalTest : public MainFormTest, public ::testing::WithParamInterface<int> {
 protected:
@@ -28,13 +42,6 @@ protected:
         const std::string saved = quillmere::test::ReadAll(FDir / "Quillmere.ini");
         EXPECT_NE(saved.find("FontHovz=0\r\n"), std::string::npos) << saved;
         EXPECT_NE(saved.find("FontHeightSe=33\r\n"), std::string::npos) << saved;
-    }
-
-    // After the loop the signal's own handling is back.
-    void ExpectHandlerRestored(int number) {
-        struct sigaction now {};
-        sigaction(number, nullptr, &now);
-        EXPECT_EQ(now.sa_handler, SIG_DFL);
     }
 };
 
@@ -73,6 +80,98 @@ INSTANTIATE_TEST_SUITE_P(Signals, QuitSignalTest, ::testing::Values(SIGTERM, SIG
                              return std::string(info.param == SIGTERM  ? "SIGTERM"
                                                 : info.param == SIGHUP ? "SIGHUP"
                                                                        : "SIGINT");
+                         });
+
+// What `step` writes to standard error, caught in `file`.
+std::string StandardErrorOf(const std::filesystem::path& file, const std::function<void()>& step) {
+    std::fflush(stderr);
+    const int saved = dup(STDERR_FILENO);
+    const int into = open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    EXPECT_GE(into, 0);
+    dup2(into, STDERR_FILENO);
+    close(into);
+    step();
+    std::fflush(stderr);
+    dup2(saved, STDERR_FILENO);
+    close(saved);
+    return quillmere::test::ReadAll(file);
+}
+
+// The program's own lines among them; Qt may add warnings of its own.
+std::string ProgramLines(const std::string& errors) {
+    std::istringstream lines(errors);
+    std::string kept;
+    for (std::string line; std::getline(lines, line);) {
+        if (line.rfind("Quillmere: ", 0) == 0) kept += line + "\n";
+    }
+    return kept;
+}
+
+// The texts of the message boxes shown while it lives; each is dismissed as soon as it shows,
+// so that a box the test does not expect fails the test rather than holding it.
+class ShownBoxes final {
+public:
+    ShownBoxes() {
+        FWatch.setInterval(10);
+        QObject::connect(&FWatch, &QTimer::timeout, [this] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (box == nullptr || !box->isVisible()) return;
+            Texts << box->text();
+            box->reject();
+        });
+        FWatch.start();
+    }
+
+    QStringList Texts;
+
+private:
+    QTimer FWatch;
+};
+
+// How the program ends when its settings file cannot be written: closed by the user, the error
+// box as always; ended by a quit signal (0: the window closed instead), no box, one line on
+// standard error and status 1.
+class UnwritableSettingsTest : public MainFormTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(UnwritableSettingsTest, TheFailureIsToldWithoutHoldingASignalledEnd) {
+    const int number = GetParam();
+    // A program folder below a plain file can never hold a settings file, even for root.
+    std::ofstream(FDir / "file") << "x";
+    FProgramDir = FDir / "file" / "dir";
+    const QString message =
+        "Unable to write to " + QString::fromStdString((FProgramDir / "Quillmere.ini").string());
+    TMainForm& form = Open();
+    QTimer::singleShot(0, [&form, number] {
+        if (number == 0) {
+            form.close();
+        } else {
+            kill(getpid(), number);
+        }
+    });
+    const ShownBoxes boxes;
+    int status = -1;
+    const std::string errors = StandardErrorOf(
+        FDir / "errors.txt", [&form, &status] { status = quillmere::RunMainForm(form); });
+
+    EXPECT_FALSE(form.isVisible());
+    if (number == 0) {
+        EXPECT_EQ(status, 0);
+        EXPECT_EQ(boxes.Texts, QStringList{message});
+        EXPECT_EQ(ProgramLines(errors), "") << errors;
+    } else {
+        EXPECT_EQ(status, 1);
+        EXPECT_EQ(boxes.Texts, QStringList());
+        EXPECT_EQ(ProgramLines(errors), "Quillmere: " + message.toStdString() + "\n") << errors;
+        ExpectHandlerRestored(number);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Ends, UnwritableSettingsTest,
+                         ::testing::Values(0, SIGTERM, SIGHUP, SIGINT), [](const auto& info) {
+                             return std::string(info.param == 0         ? "Closed"
+                                                : info.param == SIGTERM ? "SIGTERM"
+                                                : info.param == SIGHUP  ? "SIGHUP"
+                                                                        : "SIGINT");
                          });
 
 }  // namespace
