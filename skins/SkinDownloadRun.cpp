@@ -22,6 +22,12 @@ namespace fs = std::filesystem;
 // The most skins one run fetches while "下载全部皮肤" is off: it stops after the one that makes
 // the count pass this.
 constexpr int RunCap = 10;
+// The most skins one run tries while "下载全部皮肤" is off, failures included: the list comes from
+// the network, and without this a list of failing lines costs one request (and up to a fetch's
+// time limits) per line. Four times the cap still fills the cap when most of the list fails (up to
+// 29 failures among the first 40 lines), and a run of failures that long says the list or its
+// server is broken.
+constexpr int RunAttemptCap = 4 * RunCap;
 
 // A status line holds a few dozen characters; a name or address from the list may be far longer.
 constexpr qsizetype MaxShown = 300;
@@ -133,7 +139,9 @@ void SkinDownloadRun::Run(std::stop_token stop) {
         if (stop.stop_requested()) break;
         ++(fetched ? succeeded : failed);
         Say(QStringLiteral("下载") + Shown(address) + ResultWords[fetched]);
-        if (!FSetup.DownloadAll && succeeded > RunCap) break;
+        if (!FSetup.DownloadAll && (succeeded > RunCap || failed + succeeded >= RunAttemptCap)) {
+            break;
+        }
     }
     fs::remove(listFile, error);
     if (!stop.stop_requested()) emit Finished(failed, succeeded);

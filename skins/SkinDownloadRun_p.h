@@ -29,7 +29,7 @@ public:
         std::filesystem::path SkinDir;
         std::string ListAddress;
         bool Overwrite = false;    // "覆盖本地皮肤": skins already present are fetched again
-        bool DownloadAll = false;  // "下载全部皮肤": no cap on the skins one run fetches
+        bool DownloadAll = false;  // "下载全部皮肤": no cap on what one run tries or fetches
         DownloadOptions Options;   // time limits of every fetch
     };
 

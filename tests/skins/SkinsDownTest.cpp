@@ -351,7 +351,7 @@ protected:
 
 struct CapCase {
     const char* Name;
-    int Failing;
+    int Listed, Failing;
     bool DownloadAll;
     int Failed, Succeeded;
 };
@@ -361,9 +361,11 @@ void PrintTo(const CapCase& c, std::ostream* out) { *out << c.Name; }
 class SkinsDownloadCapTest : public SkinsDownloadTest,
                              public ::testing::WithParamInterface<CapCase> {};
 
-TEST_P(SkinsDownloadCapTest, OneRunStopsAfterTheEleventhSuccessUnlessAllAreWanted) {
+// Without "下载全部皮肤" a run stops after the eleventh success, and after the fortieth skin tried
+// when much of the list fails.
+TEST_P(SkinsDownloadCapTest, OneRunStopsAfterTheEleventhSuccessOrFortiethTryUnlessAllAreWanted) {
     const CapCase& run = GetParam();
-    ServeSkins(20, run.Failing);
+    ServeSkins(run.Listed, run.Failing);
     Open();
     Run(run.DownloadAll);
 
@@ -385,10 +387,14 @@ TEST_P(SkinsDownloadCapTest, OneRunStopsAfterTheEleventhSuccessUnlessAllAreWante
 }
 
 INSTANTIATE_TEST_SUITE_P(Runs, SkinsDownloadCapTest,
-                         ::testing::Values(CapCase{"TwentyNew", 0, false, 0, 11},
-                                           CapCase{"TwentyNewAll", 0, true, 0, 20},
-                                           CapCase{"FirstFiveFail", 5, false, 5, 11},
-                                           CapCase{"FirstFiveFailAll", 5, true, 5, 15}),
+                         ::testing::Values(CapCase{"TwentyNew", 20, 0, false, 0, 11},
+                                           CapCase{"TwentyNewAll", 20, 0, true, 0, 20},
+                                           CapCase{"FirstFiveFail", 20, 5, false, 5, 11},
+                                           CapCase{"FirstFiveFailAll", 20, 5, true, 5, 15},
+                                           CapCase{"FirstTwentyNineFail", 60, 29, false, 29, 11},
+                                           CapCase{"FirstThirtyFiveFail", 60, 35, false, 35, 5},
+                                           CapCase{"HundredFail", 100, 100, false, 40, 0},
+                                           CapCase{"SixtyFailAll", 60, 60, true, 60, 0}),
                          [](const auto& info) { return std::string(info.param.Name); });
 
 TEST_F(SkinsDownloadTest, SkinsAlreadyPresentAreLeftAloneUnlessOverwriting) {
