@@ -1,6 +1,8 @@
 #include "DesktopApplications.h"
 
+#include <algorithm>
 #include <optional>
+#include <string>
 
 #include <QDir>
 #include <QDirIterator>
@@ -9,27 +11,18 @@
 #include <QHash>
 #include <QSet>
 
+#include "SkinSheet.h"
+
 namespace quillmere {
 namespace {
 
-// Bounds on what the desktop's files may cost: these files are small, and anything past the
-// bounds is left unread.
-constexpr qint64 MaxFileBytes = 1 << 20;
-constexpr int MaxDesktopEntries = 20000;
-
 using Group = QHash<QString, QString>;
 
-// The groups of an INI-style file of the desktop ("[Group]", "Key=Value", "#" remarks). A file
-// that is missing, no regular file or too large reads as empty.
-QHash<QString, Group> ReadGroups(const QString& path) {
+// The groups of an INI-style file of the desktop ("[Group]", "Key=Value", "#" remarks).
+QHash<QString, Group> ParseGroups(const std::string& bytes) {
     QHash<QString, Group> groups;
-    const QFileInfo info(path);
-    if (!info.isFile() || info.size() > MaxFileBytes) return groups;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) return groups;
-    const QByteArray bytes = file.read(MaxFileBytes);
     QString group;
-    for (const QByteArray& rawLine : bytes.split('\n')) {
+    for (const QByteArray& rawLine : QByteArray::fromStdString(bytes).split('\n')) {
         const QString line = QString::fromUtf8(rawLine).trimmed();
         if (line.isEmpty() || line.startsWith(QLatin1Char('#'))) continue;
         if (line.startsWith(QLatin1Char('[')) && line.endsWith(QLatin1Char(']'))) {
@@ -45,6 +38,24 @@ QHash<QString, Group> ReadGroups(const QString& path) {
     }
     return groups;
 }
+
+// Reads the desktop's files within what is left of one look-up's bytes.
+class ScanBudget final {
+public:
+    // The groups of the file at `path`. A file that is missing, no regular file, larger than
+    // `maxBytes` or than what is left reads as empty. It is read whole or not at all: a cut entry
+    // could lose the "Hidden=true" that takes it back.
+    QHash<QString, Group> ReadGroups(const QString& path, std::uint64_t maxBytes) {
+        const std::optional<std::string> bytes =
+            ReadRegularFile(QFile::encodeName(path).toStdString(), std::min(maxBytes, FBytesLeft));
+        if (!bytes) return {};
+        FBytesLeft -= bytes->size();
+        return ParseGroups(*bytes);
+    }
+
+private:
+    std::uint64_t FBytesLeft = DesktopScanMaxBytes;
+};
 
 QStringList ListValue(const Group& group, const QString& key) {
     return group.value(key).split(QLatin1Char(';'), Qt::SkipEmptyParts);
@@ -64,23 +75,29 @@ QStringList WithEnvironment(const char* homeVariable, const QString& homeFallbac
 }
 
 // The installed desktop entries by their ids ("sub/app.desktop" is "sub-app.desktop"); an id in
-// a more important folder hides the same id further down.
+// a more important folder hides the same id further down. Hidden files and folders are passed
+// over, but count towards the paths visited.
 class DesktopEntries final {
 public:
-    explicit DesktopEntries(const QStringList& applicationDirs) {
-        int count = 0;
+    DesktopEntries(const QStringList& applicationDirs, ScanBudget& budget) : FBudget(budget) {
+        int visited = 0;
         for (const QString& dir : applicationDirs) {
             const QString root = QDir(dir).absolutePath() + QLatin1Char('/');
-            QDirIterator files(dir, {QStringLiteral("*.desktop")}, QDir::Files,
-                               QDirIterator::Subdirectories);
-            while (files.hasNext() && count < MaxDesktopEntries) {
-                const QString path = files.next();
+            QDirIterator paths(
+                dir, QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot,
+                QDirIterator::Subdirectories);
+            while (visited < DesktopScanMaxPaths && paths.hasNext()) {
+                const QString path = paths.next();
+                ++visited;
                 QString id = path.mid(root.size());
+                if (id.startsWith(QLatin1Char('.')) || id.contains(QStringLiteral("/.")) ||
+                    !id.endsWith(QStringLiteral(".desktop")) || !paths.fileInfo().isFile()) {
+                    continue;
+                }
                 id.replace(QLatin1Char('/'), QLatin1Char('-'));
                 if (!FPaths.contains(id)) {
                     FPaths.insert(id, path);
                     FOrder << id;
-                    ++count;
                 }
             }
         }
@@ -93,8 +110,8 @@ public:
         if (!FPaths.contains(id)) return std::nullopt;
         auto cached = FEntries.find(id);
         if (cached == FEntries.end()) {
-            cached = FEntries.insert(
-                id, ReadGroups(FPaths.value(id)).value(QStringLiteral("Desktop Entry")));
+            cached = FEntries.insert(id, FBudget.ReadGroups(FPaths.value(id), DesktopEntryMaxBytes)
+                                             .value(QStringLiteral("Desktop Entry")));
         }
         const Group& entry = cached.value();
         const bool application =
@@ -107,6 +124,7 @@ public:
     }
 
 private:
+    ScanBudget& FBudget;
     QHash<QString, QString> FPaths;
     QStringList FOrder;
     QHash<QString, Group> FEntries;
@@ -145,10 +163,11 @@ bool HasApplicationFor(const QStringList& mimeTypes, const DesktopFolders& folde
     // The older name of the defaults, last.
     for (const QString& dir : applicationDirs) lists << dir + QStringLiteral("/defaults.list");
 
-    DesktopEntries entries(applicationDirs);
+    ScanBudget budget;
+    DesktopEntries entries(applicationDirs, budget);
     QSet<QString> removed;
     for (const QString& list : lists) {
-        const QHash<QString, Group> groups = ReadGroups(list);
+        const QHash<QString, Group> groups = budget.ReadGroups(list, AssociationListMaxBytes);
         for (const QString& type : mimeTypes) {
             for (const char* name : {"Default Applications", "Added Associations"}) {
                 for (const QString& id : ListValue(groups.value(QLatin1String(name)), type)) {

@@ -4,8 +4,11 @@
 
 #include <sys/stat.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -19,6 +22,12 @@ namespace fs = std::filesystem;
 using quillmere::test::TempFolder;
 
 const std::string Reader = "[Desktop Entry]\nType=Application\nName=Reader\nExec=reader %f\n";
+const std::string ChmReader = Reader + "MimeType=application/x-chm;\n";
+
+// `text` followed by a remark that makes it `size` bytes long.
+std::string Padded(const std::string& text, std::uint64_t size) {
+    return text + "#" + std::string(size - text.size() - 2, 'x') + "\n";
+}
 
 // A desktop in a temporary folder: the user's and the system's configuration and data folders.
 class Desktop {
@@ -116,6 +125,32 @@ TEST(DesktopApplications, FindsAReaderForATypeOrItsAlias) {
                      "[Default Applications]\napplication/vnd.ms-htmlhelp=gone.desktop;\n");
          },
          false},
+        {"an entry as large as an entry may be",
+         [](const Desktop& d) {
+             d.Write("usr/applications/r.desktop",
+                     Padded(ChmReader, quillmere::DesktopEntryMaxBytes));
+         },
+         true},
+        {"an entry larger than an entry may be",
+         [](const Desktop& d) {
+             d.Write("usr/applications/r.desktop",
+                     Padded(ChmReader, quillmere::DesktopEntryMaxBytes + 1));
+         },
+         false},
+        {"an entry grown to a sparse MiB",
+         [](const Desktop& d) {
+             d.Write("usr/applications/r.desktop", ChmReader);
+             fs::resize_file(d.Path("usr/applications/r.desktop"), 1 << 20);
+         },
+         false},
+        {"an association list larger than a list may be",
+         [](const Desktop& d) {
+             d.Write("usr/applications/r.desktop", Reader);
+             d.Write("config/mimeapps.list",
+                     Padded("[Added Associations]\napplication/x-chm=r.desktop;\n",
+                            quillmere::AssociationListMaxBytes + 1));
+         },
+         false},
         {"a pipe named like an entry",
          [](const Desktop& d) {
              fs::create_directories(d.Path("usr/applications"));
@@ -128,6 +163,41 @@ TEST(DesktopApplications, FindsAReaderForATypeOrItsAlias) {
         const Desktop desktop;
         fs::create_directories(desktop.Path("config"));
         c.Make(desktop);
+        EXPECT_EQ(quillmere::HasApplicationFor(quillmere::HtmlHelpTypes(), desktop.Folders()),
+                  c.Found)
+            << c.Name;
+    }
+}
+
+// One look-up visits so many paths and reads so many bytes, whatever the folders hold: the reader
+// lies in the system's folder, behind what the user's folder holds.
+TEST(DesktopApplications, OneLookUpIsBounded) {
+    struct Case {
+        const char* Name;
+        int Files;
+        std::uint64_t Size;  // of every file, which starts as an application that is no reader
+        bool Found;
+    };
+    constexpr std::uint64_t Largest = quillmere::DesktopEntryMaxBytes;
+    constexpr int Filling = static_cast<int>(quillmere::DesktopScanMaxBytes / Largest);
+    const std::vector<Case> cases = {
+        // Files too large to be entries are never read, so they cost no bytes.
+        {"a thousand sparse MiB", 1000, 1 << 20, true},
+        {"as many sparse MiB as paths are visited", quillmere::DesktopScanMaxPaths, 1 << 20, false},
+        {"the bytes of one look-up less one entry", Filling - 1, Largest, true},
+        {"the bytes of one look-up", Filling, Largest, false},
+    };
+    for (const Case& c : cases) {
+        const Desktop desktop;
+        desktop.Write("usr/applications/r.desktop", ChmReader);
+        fs::create_directories(desktop.Path("home/applications"));
+        const std::string entry = c.Size > Largest ? Reader : Padded(Reader, c.Size);
+        for (int number = 0; number < c.Files; ++number) {
+            const fs::path path =
+                desktop.Path("home/applications/a" + std::to_string(number) + ".desktop");
+            quillmere::test::WriteAll(path, entry);
+            if (c.Size > Largest) fs::resize_file(path, c.Size);
+        }
         EXPECT_EQ(quillmere::HasApplicationFor(quillmere::HtmlHelpTypes(), desktop.Folders()),
                   c.Found)
             << c.Name;
