@@ -138,14 +138,23 @@ void ApplySettingsFile(CliOptions& options) {
 }
 
 // A fill text goes to terminals as it is: control characters (escape sequences among them)
-// would drive the terminal instead of drawing, so only tab is let through.
-void RefuseControlCharacters(const char* which, const std::string& fill) {
+// would drive the terminal instead of drawing, so only tab is let through; and a byte that is no
+// UTF-8 may be one too (0x9B starts an escape sequence where a terminal reads 8-bit controls).
+// A tab takes the columns up to the next tab stop, which depend on where it falls: a width to
+// wrap or align to cannot be kept with one.
+void CheckFill(const char* which, const std::string& fill, bool columnsCounted) {
+    const std::string name = std::string("the ") + which + " fill text";
+    if (!IsValidUtf8(fill)) UsageError(name + " is not valid UTF-8");
     for (char32_t c : DecodeUtf8(fill)) {
+        if (c == U'\t' && columnsCounted) {
+            UsageError(name +
+                       " holds a tab, whose width depends on where it falls; -w, -t and "
+                       "--align need fill texts without tabs");
+        }
         if (c == U'\t' || !(c < 0x20 || (c >= 0x7F && c <= 0x9F))) continue;
         char code[16];
         std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(c));
-        UsageError(std::string("the ") + which + " fill text holds the control character " + code +
-                   "; tab is the only one allowed");
+        UsageError(name + " holds the control character " + code + "; tab is the only one allowed");
     }
 }
 
@@ -278,8 +287,9 @@ CliOptions ParseArguments(int argc, char** argv) {
         for (int i = optind + 1; i < argc; ++i) text.append(" ").append(argv[i]);
         options.Text = std::move(text);
     }
-    RefuseControlCharacters("solid", options.Fill.SolidText);
-    RefuseControlCharacters("blank", options.Fill.BlankText);
+    const bool columnsCounted = options.Width || options.TerminalWidth;
+    CheckFill("solid", options.Fill.SolidText, columnsCounted);
+    CheckFill("blank", options.Fill.BlankText, columnsCounted);
     CheckCombinations(options);
     return options;
 }

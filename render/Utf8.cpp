@@ -72,4 +72,13 @@ void AppendUtf8(std::string& out, char32_t c) {
     }
 }
 
+// Valid text, and only valid text, comes back the same from decoding and encoding again: every
+// fault turns into U+FFFD, which is three bytes no fault consists of.
+bool IsValidUtf8(std::string_view text) {
+    std::string again;
+    again.reserve(text.size());
+    for (char32_t c : DecodeUtf8(text)) AppendUtf8(again, c);
+    return again == text;
+}
+
 }  // namespace quillmere

@@ -11,4 +11,7 @@ std::u32string DecodeUtf8(std::string_view text);
 
 void AppendUtf8(std::string& out, char32_t codePoint);
 
+// Whether every byte of `text` belongs to a valid UTF-8 sequence of a character.
+bool IsValidUtf8(std::string_view text);
+
 }  // namespace quillmere

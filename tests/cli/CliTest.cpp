@@ -762,6 +762,14 @@ INSTANTIATE_TEST_SUITE_P(
                 "U+001B"},
         Failure{"LineBreakInAFill", GridArgs({"--blank", "a\nb", "D"}), "", 2, "U+000A"},
         Failure{"C1ControlInAFill", GridArgs({"--blank", "\xC2\x9B", "D"}), "", 2, "U+009B"},
+        Failure{"ALoneCsiByteInAFill", GridArgs({"--blank", "\x9B", "D"}), "", 2,
+                "not valid UTF-8"},
+        Failure{"ACutCharacterInAFill", GridArgs({"--solid", "#\xE9\xA1", "D"}), "", 2,
+                "not valid UTF-8"},
+        Failure{"ATabFillWithAWidth", GridArgs({"-w", "40", "--solid", "\t", "D"}), "", 2,
+                "holds a tab"},
+        Failure{"ATabFillWithTheTerminalsWidth", GridArgs({"-t", "--blank", "a\tb", "D"}), "", 2,
+                "holds a tab"},
         Failure{"UnknownOption", GridArgs({"--bogus", "D"}), "", 2, "--bogus"}),
     [](const auto& info) { return std::string(info.param.Name); });
 

@@ -56,6 +56,18 @@ INSTANTIATE_TEST_SUITE_P(
                       DecodeCase{"NulInside", std::string("x\0y", 3), std::u32string(U"x\0y", 3)}),
     [](const auto& info) { return std::string(info.param.Name); });
 
+// Every case above that gives U+FFFD does so for a fault; U+FFFD written as such is valid.
+TEST_P(DecodeUtf8Test, IsValidWhereNothingWasReplaced) {
+    EXPECT_EQ(IsValidUtf8(GetParam().Bytes),
+              GetParam().Expected.find(U'\uFFFD') == std::u32string::npos);
+}
+
+TEST(IsValidUtf8, TakesTheReplacementCharacterItselfAndRefusesALoneContinuation) {
+    EXPECT_TRUE(IsValidUtf8("\xEF\xBF\xBD"));
+    EXPECT_FALSE(IsValidUtf8("\x9B"));
+    EXPECT_FALSE(IsValidUtf8("#\xEF\xBF"));
+}
+
 TEST(AppendUtf8, RoundTripsEveryPlane) {
     for (char32_t c : {U'A', U'\u00E9', U'\u4F60', U'\U0001F600', U'\U0010FFFD'}) {
         std::string bytes;
