@@ -1,6 +1,5 @@
 #include "Main.h"
 
-#include <atomic>
 #include <exception>
 #include <optional>
 #include <stdexcept>
@@ -194,9 +193,8 @@ void TMainForm::ToolsMenuTxtOutClick() {
         const uint64_t bytes =
             quillmere::ShownBytes(FEngine, horizontal, input, font, fill, MaxShownBytes);
         if (bytes <= MaxBytesMadeAtOnce) {
-            const std::atomic<bool> never = false;
             FUi->Memo->setPlainText(
-                *quillmere::WriteShownText(FEngine, horizontal, input, font, fill, bytes, never));
+                *quillmere::WriteShownText(FEngine, horizontal, input, font, fill, bytes, {}));
             return;
         }
         ShowLargePicture(horizontal, input, font, fill, bytes);
@@ -222,7 +220,7 @@ void TMainForm::ShowLargePicture(bool horizontal, const std::string& input,
     }
     // Started first: a thread that cannot be had leaves the editor as it was.
     FShownJob.Start([this, horizontal, input, font, fill, bytes,
-                     home = thread()](const std::atomic<bool>& stop) {
+                     home = thread()](std::stop_token stop) {
         std::optional<quillmere::ShownDocument> made =
             quillmere::MakeShownDocument(FEngine, horizontal, input, font, fill, bytes, stop, home);
         if (made) FShownMade = std::move(*made);

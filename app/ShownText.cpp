@@ -58,8 +58,7 @@ uint64_t ShownBytes(PictureTextEngine& engine, bool horizontal, std::string_view
 
 std::optional<QString> WriteShownText(PictureTextEngine& engine, bool horizontal,
                                       std::string_view text, const FontSpec& font,
-                                      const FillTexts& fill, uint64_t bytes,
-                                      const std::atomic<bool>& stop) {
+                                      const FillTexts& fill, uint64_t bytes, std::stop_token stop) {
     // The picture is decoded slice by slice straight into the shown text, which the estimate
     // sizes beforehand: UTF-16 never takes more units than UTF-8 takes bytes.
     QString shown(static_cast<qsizetype>(bytes), Qt::Uninitialized);
@@ -72,11 +71,11 @@ std::optional<QString> WriteShownText(PictureTextEngine& engine, bool horizontal
         engine.WriteText(horizontal, text, font, fill, false, [&](std::string_view slice) {
             received += slice.size();
             // More than estimated: never written past the end.
-            if (received > bytes || stop.load(std::memory_order_relaxed)) return false;
+            if (received > bytes || stop.stop_requested()) return false;
             end = decoder.appendToBuffer(end, QByteArrayView(slice.data(), slice.size()));
             return true;
         });
-    if (stop.load()) return std::nullopt;
+    if (stop.stop_requested()) return std::nullopt;
     if (!whole) throw std::runtime_error("字符画的大小与估计不符。");
     shown.truncate(end - start);
     return shown;
@@ -104,7 +103,7 @@ ShownStart DrawShownStart(PictureTextEngine& engine, bool horizontal, std::strin
 std::optional<ShownDocument> MakeShownDocument(PictureTextEngine& engine, bool horizontal,
                                                std::string_view text, const FontSpec& font,
                                                const FillTexts& fill, uint64_t bytes,
-                                               const std::atomic<bool>& stop, QThread* home) {
+                                               std::stop_token stop, QThread* home) {
     std::optional<QString> shown =
         WriteShownText(engine, horizontal, text, font, fill, bytes, stop);
     if (!shown) return std::nullopt;
@@ -112,11 +111,11 @@ std::optional<ShownDocument> MakeShownDocument(PictureTextEngine& engine, bool h
     document->setPlainText(*shown);
     // Every line's own layout object, which showing the document makes for every line, is made
     // here, where it keeps no one waiting.
-    for (QTextBlock block = document->firstBlock();
-         block.isValid() && !stop.load(std::memory_order_relaxed); block = block.next()) {
+    for (QTextBlock block = document->firstBlock(); block.isValid() && !stop.stop_requested();
+         block = block.next()) {
         block.layout();
     }
-    if (stop.load()) return std::nullopt;
+    if (stop.stop_requested()) return std::nullopt;
     document->moveToThread(home);
     return ShownDocument{std::move(document), std::move(*shown)};
 }

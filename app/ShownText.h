@@ -1,10 +1,10 @@
 #pragma once
 
-#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <string_view>
 
@@ -30,8 +30,7 @@ uint64_t ShownBytes(PictureTextEngine& engine, bool horizontal, std::string_view
 // A picture larger than its estimate throws std::runtime_error with the message to show.
 std::optional<QString> WriteShownText(PictureTextEngine& engine, bool horizontal,
                                       std::string_view text, const FontSpec& font,
-                                      const FillTexts& fill, uint64_t bytes,
-                                      const std::atomic<bool>& stop);
+                                      const FillTexts& fill, uint64_t bytes, std::stop_token stop);
 
 // The shown text of the picture of the first characters of `text`: as few as make `enough`
 // true of it, or as make it `maxBytes` long, at most all of them. Without trimming, the lines
@@ -58,6 +57,6 @@ struct ShownDocument {
 std::optional<ShownDocument> MakeShownDocument(PictureTextEngine& engine, bool horizontal,
                                                std::string_view text, const FontSpec& font,
                                                const FillTexts& fill, uint64_t bytes,
-                                               const std::atomic<bool>& stop, QThread* home);
+                                               std::stop_token stop, QThread* home);
 
 }  // namespace quillmere

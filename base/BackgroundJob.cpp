@@ -10,12 +10,12 @@ BackgroundJob::~BackgroundJob() { Stop(); }
 
 void BackgroundJob::Start(Work work) {
     Stop();
-    FStop = false;
+    FStop = {};
     FFailure = nullptr;
     const std::uint64_t run = ++FRun;
-    FThread = std::thread([this, run, work = std::move(work)] {
+    FThread = std::thread([this, run, stop = FStop.get_token(), work = std::move(work)] {
         try {
-            work(FStop);
+            work(stop);
         } catch (...) {
             FFailure = std::current_exception();
         }
@@ -27,7 +27,7 @@ void BackgroundJob::Start(Work work) {
 
 void BackgroundJob::Stop() {
     if (!Running()) return;
-    FStop = true;
+    FStop.request_stop();
     FThread.join();
     FFailure = nullptr;
 }

@@ -1,9 +1,9 @@
 #pragma once
 
-#include <atomic>
 #include <cstdint>
 #include <exception>
 #include <functional>
+#include <stop_token>
 #include <thread>
 
 #include <QObject>
@@ -19,9 +19,9 @@ class BackgroundJob final : public QObject {
     Q_DISABLE_COPY_MOVE(BackgroundJob)
 
 public:
-    // The work looks at `stop` now and then and returns soon once it is set; what it made by
-    // then is dropped by whoever set it.
-    using Work = std::function<void(const std::atomic<bool>& stop)>;
+    // The work looks at `stop` now and then (or waits on it) and returns soon once a stop is
+    // asked for; what it made by then is dropped by whoever asked.
+    using Work = std::function<void(std::stop_token stop)>;
 
     explicit BackgroundJob(QObject* parent = nullptr);
     ~BackgroundJob() override;  // stops the work and waits for it
@@ -46,7 +46,7 @@ private:
     void Ended(std::uint64_t run);
 
     std::thread FThread;
-    std::atomic<bool> FStop = false;
+    std::stop_source FStop;
     std::uint64_t FRun = 0;       // counts the starts: an end told late for an older run is ignored
     std::exception_ptr FFailure;  // written by the work's thread, read after joining it
 };

@@ -45,7 +45,7 @@ TEST(BackgroundJob, TellsItsEndOnTheOwnersThreadOnceTheWorkIsDone) {
     Ends ends(job);
     std::thread::id worker;
     int made = 0;
-    job.Start([&](const std::atomic<bool>&) {
+    job.Start([&](std::stop_token) {
         worker = std::this_thread::get_id();
         made = 42;  // read after the end without a lock
     });
@@ -58,7 +58,7 @@ TEST(BackgroundJob, TellsItsEndOnTheOwnersThreadOnceTheWorkIsDone) {
     EXPECT_EQ(made, 42);
     EXPECT_FALSE(job.Running());
 
-    job.Start([](const std::atomic<bool>&) { throw std::runtime_error("no room"); });
+    job.Start([](std::stop_token) { throw std::runtime_error("no room"); });
     EXPECT_TRUE(QTest::qWaitFor([&] { return ends.Told.size() == 2; }, 10000));
     EXPECT_EQ(ends.Told.back(), "failed: no room");
     EXPECT_FALSE(job.Running());
@@ -70,8 +70,8 @@ TEST(BackgroundJob, SaysNothingOfWorkStoppedOrReplaced) {
     BackgroundJob job;
     Ends ends(job);
     std::atomic<bool> sawStop = false;
-    job.Start([&](const std::atomic<bool>& stop) {
-        while (!stop.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    job.Start([&](std::stop_token stop) {
+        while (!stop.stop_requested()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
         sawStop = true;
     });
     job.Stop();
@@ -79,9 +79,9 @@ TEST(BackgroundJob, SaysNothingOfWorkStoppedOrReplaced) {
     EXPECT_FALSE(job.Running());
 
     std::atomic<int> which = 0;
-    job.Start([&](const std::atomic<bool>&) { which = 1; });
+    job.Start([&](std::stop_token) { which = 1; });
     while (which != 1) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    job.Start([&](const std::atomic<bool>&) { which = 2; });  // the first end is on its way
+    job.Start([&](std::stop_token) { which = 2; });  // the first end is on its way
     EXPECT_TRUE(QTest::qWaitFor([&] { return !ends.Told.empty(); }, 10000));
     QTest::qWait(50);  // nothing more comes
     EXPECT_EQ(ends.Told, std::vector<std::string>{"finished"});
@@ -92,8 +92,9 @@ TEST(BackgroundJob, GoingAwayStopsTheWork) {
     std::atomic<bool> sawStop = false;
     {
         BackgroundJob job;
-        job.Start([&](const std::atomic<bool>& stop) {
-            while (!stop.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        job.Start([&](std::stop_token stop) {
+            while (!stop.stop_requested())
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
             sawStop = true;
         });
     }

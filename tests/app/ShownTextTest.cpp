@@ -4,11 +4,11 @@
 #include "ShownText.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cstdint>
 #include <optional>
 #include <ostream>
 #include <stdexcept>
+#include <stop_token>
 #include <string>
 #include <thread>
 #include <vector>
@@ -40,8 +40,7 @@ QString DrawnAtOnce(PictureTextEngine& engine, bool horizontal, const std::strin
                     const FillTexts& fill) {
     const uint64_t bytes =
         quillmere::ShownBytes(engine, horizontal, text, GridFont, fill, UINT64_MAX);
-    const std::atomic<bool> never = false;
-    return *quillmere::WriteShownText(engine, horizontal, text, GridFont, fill, bytes, never);
+    return *quillmere::WriteShownText(engine, horizontal, text, GridFont, fill, bytes, {});
 }
 
 QString WholePicture(bool horizontal, const std::string& text, const FillTexts& fill) {
@@ -135,8 +134,7 @@ TEST(MakeShownDocument, MakesTheTextAndDocumentOfDrawingAtOnce) {
     std::optional<quillmere::ShownDocument> made;
     QThread* const home = QThread::currentThread();
     std::thread([&] {
-        const std::atomic<bool> never = false;
-        made = quillmere::MakeShownDocument(engine, true, text, GridFont, fill, bytes, never, home);
+        made = quillmere::MakeShownDocument(engine, true, text, GridFont, fill, bytes, {}, home);
     }).join();
     ASSERT_TRUE(made.has_value());
     EXPECT_EQ(made->Text, whole);
@@ -152,9 +150,10 @@ TEST(MakeShownDocument, StoppingMakesNothingAndFreesTheEngine) {
     PictureTextEngine engine;
     const uint64_t bytes =
         quillmere::ShownBytes(engine, false, text, GridFont, fill, uint64_t{1} << 30);
-    const std::atomic<bool> stopped = true;
-    EXPECT_FALSE(quillmere::MakeShownDocument(engine, false, text, GridFont, fill, bytes, stopped,
-                                              QThread::currentThread()));
+    std::stop_source stopped;
+    stopped.request_stop();
+    EXPECT_FALSE(quillmere::MakeShownDocument(engine, false, text, GridFont, fill, bytes,
+                                              stopped.get_token(), QThread::currentThread()));
     EXPECT_EQ(DrawnAtOnce(engine, false, "B一D", fill), WholePicture(false, "B一D", fill));
 }
 
@@ -162,9 +161,8 @@ TEST(MakeShownDocument, StoppingMakesNothingAndFreesTheEngine) {
 // was sized.
 TEST(MakeShownDocument, APictureLargerThanItsEstimateFails) {
     PictureTextEngine engine;
-    const std::atomic<bool> never = false;
     try {
-        quillmere::MakeShownDocument(engine, true, MixedText(3), GridFont, {"#", "."}, 10, never,
+        quillmere::MakeShownDocument(engine, true, MixedText(3), GridFont, {"#", "."}, 10, {},
                                      QThread::currentThread());
         ADD_FAILURE() << "no failure";
     } catch (const std::runtime_error& error) {
