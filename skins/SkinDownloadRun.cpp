@@ -2,12 +2,12 @@
 
 #include <condition_variable>
 #include <mutex>
+#include <new>
 #include <optional>
 #include <system_error>
 
 #include <QByteArray>
 #include <QFile>
-#include <QThread>
 
 #include "SkinData.h"
 #include "SkinList.h"
@@ -49,16 +49,42 @@ bool FileExists(const fs::path& path) {
 
 }  // namespace
 
-SkinDownloadRun::SkinDownloadRun(Setup setup) : FSetup(std::move(setup)) {}
-
-SkinDownloadRun::~SkinDownloadRun() {
-    FStop.request_stop();
-    if (FThread) FThread->wait();
+SkinDownloadRun::SkinDownloadRun(Setup setup) : FSetup(std::move(setup)) {
+    connect(&FJob, &BackgroundJob::Finished, this, &SkinDownloadRun::Ended);
+    connect(&FJob, &BackgroundJob::Failed, this, [this](const std::exception_ptr& failure) {
+        try {
+            std::rethrow_exception(failure);
+        } catch (const std::bad_alloc&) {
+            emit Failed(QStringLiteral("内存不足，下载没有完成。"));
+        } catch (const std::exception& error) {
+            emit Failed(QString::fromUtf8(error.what()));
+        } catch (...) {
+            emit Failed(QStringLiteral("未知错误"));
+        }
+    });
 }
 
+SkinDownloadRun::~SkinDownloadRun() = default;
+
 void SkinDownloadRun::Start() {
-    FThread.reset(QThread::create([this, stop = FStop.get_token()] { Run(stop); }));
-    FThread->start();
+    FOutcome = Outcome::Stopped;
+    FJob.Start([this](std::stop_token stop) { Run(stop); });
+}
+
+void SkinDownloadRun::Ended() {
+    switch (FOutcome) {
+        case Outcome::FolderFailed:
+            emit FolderFailed();
+            break;
+        case Outcome::ListFailed:
+            emit ListFailed();
+            break;
+        case Outcome::Finished:
+            emit Finished(FFailed, FSucceeded);
+            break;
+        case Outcome::Stopped:
+            break;
+    }
 }
 
 void SkinDownloadRun::Say(const QString& text) { emit Tip(text); }
@@ -90,11 +116,11 @@ bool SkinDownloadRun::AskSkinEngine(std::string_view body, const std::stop_token
     return verdict->Accepted.value_or(false);
 }
 
-void SkinDownloadRun::Run(std::stop_token stop) {
+void SkinDownloadRun::Run(const std::stop_token& stop) {
     std::error_code error;
     fs::create_directories(FSetup.SkinDir, error);
     if (!fs::is_directory(FSetup.SkinDir, error)) {
-        emit FolderFailed();
+        FOutcome = Outcome::FolderFailed;
         return;
     }
     // What a killed run left behind goes now.
@@ -108,7 +134,7 @@ void SkinDownloadRun::Run(std::stop_token stop) {
     Say(QStringLiteral("正在下载皮肤网址列表..."));
     const fs::path& listFile = FSetup.ListFile;
     if (!DownloadFile(FSetup.ListAddress, listFile, options).Ok) {
-        if (!stop.stop_requested()) emit ListFailed();
+        FOutcome = Outcome::ListFailed;
         return;
     }
     Say(QStringLiteral("下载皮肤网址列表 ") + ResultWords[true] + QStringLiteral("！"));
@@ -144,7 +170,9 @@ void SkinDownloadRun::Run(std::stop_token stop) {
         }
     }
     fs::remove(listFile, error);
-    if (!stop.stop_requested()) emit Finished(failed, succeeded);
+    FFailed = failed;
+    FSucceeded = succeeded;
+    FOutcome = Outcome::Finished;
 }
 
 }  // namespace quillmere

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <filesystem>
-#include <memory>
 #include <stop_token>
 #include <string>
 #include <string_view>
@@ -9,16 +8,16 @@
 #include <QObject>
 #include <QString>
 
-#include "SkinDownload_p.h"
+#include "BackgroundJob.h"
 
-class QThread;
+#include "SkinDownload_p.h"
 
 namespace quillmere {
 
-// One press of 下载: fetches the skin list, then the skins it names into the skins folder, on a
-// thread of its own so that the window stays alive. The status texts and the end come back as
-// signals, in order. Destroying the run stops it at once: the file in flight is abandoned and
-// nothing half-fetched stays behind.
+// One press of 下载: fetches the skin list, then the skins it names into the skins folder, as a
+// background job so that the window stays alive. The status texts and the end come back as
+// signals, in order, on the window's thread. Destroying the run stops it at once: the file in
+// flight is abandoned and nothing half-fetched stays behind.
 class SkinDownloadRun final : public QObject {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(SkinDownloadRun)
@@ -29,13 +28,14 @@ public:
         std::filesystem::path SkinDir;
         std::string ListAddress;
         bool Overwrite = false;    // "覆盖本地皮肤": skins already present are fetched again
-        bool DownloadAll = false;  // "下载全部皮肤": no cap on what one run tries or fetches
+        bool DownloadAll = false;  // "下载全部皮肤": no cap on the skins one run fetches
         DownloadOptions Options;   // time limits of every fetch
     };
 
     explicit SkinDownloadRun(Setup setup);
     ~SkinDownloadRun() override;
 
+    // A thread that cannot be had throws std::system_error here.
     void Start();
 
 signals:
@@ -43,15 +43,23 @@ signals:
     void FolderFailed();
     void ListFailed();
     void Finished(int failed, int succeeded);
+    // Something the run could not go on from (memory running out), with its message.
+    void Failed(const QString& message);
 
 private:
-    void Run(std::stop_token stop);
+    // How the work ended, read on the window's thread once it has.
+    enum class Outcome { Stopped, FolderFailed, ListFailed, Finished };
+
+    void Run(const std::stop_token& stop);
+    void Ended();
     void Say(const QString& text);
     bool AskSkinEngine(std::string_view body, const std::stop_token& stop);
 
     Setup FSetup;
-    std::stop_source FStop;
-    std::unique_ptr<QThread> FThread;
+    Outcome FOutcome = Outcome::Stopped;
+    int FFailed = 0;
+    int FSucceeded = 0;
+    BackgroundJob FJob;  // uses what is above, so goes after it
 };
 
 }  // namespace quillmere

@@ -194,8 +194,13 @@ void TSkinsDownForm::DownBtClick() {
             QStringLiteral("皮肤文件：下载失败%1个，下载成功%2个!").arg(failed).arg(succeeded));
         FUi->DownBt->setEnabled(true);
     });
-    FUi->DownBt->setEnabled(false);
+    connect(run, &quillmere::SkinDownloadRun::Failed, run, [this](const QString& message) {
+        FUi->TipsLbl->setText(message);
+        FUi->DownBt->setEnabled(true);
+    });
+    // Started first: a thread that cannot be had leaves the button as it was.
     run->Start();
+    FUi->DownBt->setEnabled(false);
 }
 
 QString ShowSkinManager(quillmere::TSkinData& skinData, QWidget* owner,
