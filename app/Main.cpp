@@ -9,6 +9,7 @@
 #include <QCursor>
 #include <QDesktopServices>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QLabel>
@@ -24,6 +25,7 @@
 #include <QWindowStateChangeEvent>
 
 #include "DesktopApplications.h"
+#include "FontConfig.h"
 #include "Options.h"
 #include "OrlanAbout.h"
 #include "QuillmereApplication.h"
@@ -51,6 +53,18 @@ constexpr uint64_t MaxShownBytes = uint64_t{256} << 20;
 // A picture up to this estimate is made while the window waits, in a few tens of milliseconds
 // at most. A larger one is made on a thread of its own while the editor shows its start.
 constexpr uint64_t MaxBytesMadeAtOnce = uint64_t{4} << 20;
+
+// A font file that cannot be drawn with, in the window's words.
+[[noreturn]] void RethrowForTheWindow(const std::exception_ptr& failure) {
+    try {
+        std::rethrow_exception(failure);
+    } catch (const quillmere::FontFileError& error) {
+        throw std::runtime_error(QStringLiteral("无法用字体文件“%1”画字：%2。")
+                                     .arg(QFile::decodeName(error.Path().c_str()),
+                                          QString::fromStdString(error.Problem()))
+                                     .toStdString());
+    }
+}
 
 }  // namespace
 
@@ -190,14 +204,18 @@ void TMainForm::ToolsMenuTxtOutClick() {
     // Failures are shown here rather than thrown back through Qt's signals; either way the
     // editor keeps what it shows.
     quillmere::RunGuarded([&] {
-        const uint64_t bytes =
-            quillmere::ShownBytes(FEngine, horizontal, input, font, fill, MaxShownBytes);
-        if (bytes <= MaxBytesMadeAtOnce) {
-            FUi->Memo->setPlainText(
-                *quillmere::WriteShownText(FEngine, horizontal, input, font, fill, bytes, {}));
-            return;
+        try {
+            const uint64_t bytes =
+                quillmere::ShownBytes(FEngine, horizontal, input, font, fill, MaxShownBytes);
+            if (bytes <= MaxBytesMadeAtOnce) {
+                FUi->Memo->setPlainText(
+                    *quillmere::WriteShownText(FEngine, horizontal, input, font, fill, bytes, {}));
+                return;
+            }
+            ShowLargePicture(horizontal, input, font, fill, bytes);
+        } catch (...) {
+            RethrowForTheWindow(std::current_exception());
         }
-        ShowLargePicture(horizontal, input, font, fill, bytes);
     });
 }
 
@@ -243,7 +261,7 @@ void TMainForm::ShownTextFailed(std::exception_ptr failure) {
     FShownMade = {};
     FUi->Memo->KeepFormer();
     EndWaiting({});
-    quillmere::RunGuarded([&failure] { std::rethrow_exception(failure); });
+    quillmere::RunGuarded([&failure] { RethrowForTheWindow(failure); });
 }
 
 // Esc while a picture is being made: the editor goes back to what it showed before.

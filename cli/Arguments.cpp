@@ -106,10 +106,10 @@ void CheckCombinations(const CliOptions& options) {
         UsageError("--fragment goes with --format html");
     }
     if (!options.Font.File.empty()) {
-        std::error_code error;
-        if (!std::filesystem::is_regular_file(options.Font.File, error) ||
-            !FreeTypeOpens(options.Font.File)) {
-            UsageError("cannot open the font file '" + options.Font.File + "'");
+        // Opened here once, without blocking, and drawn from through that very descriptor later.
+        const std::string problem = FontFileProblem(options.Font.File);
+        if (!problem.empty()) {
+            UsageError("cannot open the font file '" + options.Font.File + "': " + problem);
         }
     }
 }
@@ -270,6 +270,8 @@ CliOptions ParseArguments(int argc, char** argv) {
                 SetColours(options, true, optarg);
                 break;
             case OptFontFile:
+                // An empty path would quietly mean "no font file".
+                if (*optarg == '\0') UsageError("--font-file takes the path of a font file");
                 options.Font.File = optarg;
                 break;
             case 'h':

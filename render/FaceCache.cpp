@@ -9,6 +9,7 @@
 #include <charconv>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <set>
 #include <string_view>
 
@@ -57,32 +58,6 @@ std::string Environment(const char* name) {
     return value != nullptr ? value : "";
 }
 
-// Whole bytes of a regular file up to `limit`; nothing when it is not one or is larger.
-std::optional<std::string> ReadBounded(const fs::path& path, size_t limit) {
-    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) return std::nullopt;
-    struct stat info {};
-    std::string bytes;
-    bool ok = fstat(fd, &info) == 0 && S_ISREG(info.st_mode) &&
-              static_cast<unsigned long long>(info.st_size) <= limit;
-    if (ok) {
-        // One byte more than the file holds tells whether it grew past what stat said.
-        bytes.resize(static_cast<size_t>(info.st_size) + 1);
-        size_t got = 0;
-        while (got < bytes.size()) {
-            const ssize_t n = read(fd, bytes.data() + got, bytes.size() - got);
-            if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) break;
-            got += static_cast<size_t>(n);
-        }
-        bytes.resize(got);
-        ok = got <= limit;
-    }
-    close(fd);
-    if (!ok) return std::nullopt;
-    return bytes;
-}
-
 bool Printable(std::string_view text) {
     return std::none_of(text.begin(), text.end(),
                         [](char c) { return c == '\t' || c == '\n' || c == '\r' || c == '\0'; });
@@ -126,30 +101,56 @@ std::string ConfigHome() {
     return home.empty() ? std::string() : home + "/.config";
 }
 
+// Calls `use` with the opening tag and the trimmed content of every `element` of a
+// configuration's text that has content.
+template <typename Use>
+void ForEachElement(const std::string& text, const std::string& element, const Use& use) {
+    const std::string start = "<" + element, end = "</" + element + ">";
+    size_t at = 0;
+    while ((at = text.find(start, at)) != std::string::npos) {
+        const size_t open = text.find('>', at);
+        const size_t close = text.find(end, at);
+        if (open == std::string::npos || close == std::string::npos || close < open) break;
+        const std::string_view tag(text.data() + at, open - at);
+        std::string content(text.data() + open + 1, close - open - 1);
+        content.erase(0, content.find_first_not_of(" \t\r\n"));
+        content.erase(content.find_last_not_of(" \t\r\n") + 1);
+        at = close;
+        if (!content.empty()) use(tag, content);
+    }
+}
+
+// The value of an attribute in an opening tag; empty where the tag has none.
+std::string_view AttributeValue(std::string_view tag, std::string_view name) {
+    for (size_t at = tag.find(name); at != std::string_view::npos; at = tag.find(name, at + 1)) {
+        size_t quote = tag.find_first_not_of(" \t\r\n", at + name.size());
+        if (quote == std::string_view::npos || tag[quote] != '=') continue;
+        quote = tag.find_first_not_of(" \t\r\n", quote + 1);
+        if (quote == std::string_view::npos || (tag[quote] != '"' && tag[quote] != '\'')) continue;
+        const size_t end = tag.find(tag[quote], quote + 1);
+        if (end == std::string_view::npos) return {};
+        return tag.substr(quote + 1, end - quote - 1);
+    }
+    return {};
+}
+
 // The places a configuration file's <include> elements name, whether they exist or not: a file
-// that appears there later changes the configuration.
-void AddIncludedPaths(const std::string& configFile, std::set<std::string>& paths) {
-    const auto text = ReadBounded(configFile, MaxFileBytes);
+// that appears there later changes the configuration. And its font folders as fontconfig finds
+// them: one it finds from the working folder stays a relative path, which keeps Store from
+// writing any answer, since the same configuration draws other fonts from another folder.
+void AddConfiguredPaths(const std::string& configFile, std::set<std::string>& paths) {
+    const auto text = ReadBoundedFile(configFile, MaxFileBytes);
     if (!text) return;
     const std::string home = Environment("HOME");
+    const std::string configFolder = fs::path(configFile).parent_path().string();
     std::vector<std::string> searchPath;
     for (std::string_view entry : Split(Environment("FONTCONFIG_PATH"), ':')) {
         if (!entry.empty()) searchPath.emplace_back(entry);
     }
     searchPath.push_back("/etc/fonts");
-    searchPath.push_back(fs::path(configFile).parent_path().string());
-    size_t at = 0;
-    while ((at = text->find("<include", at)) != std::string::npos) {
-        const size_t open = text->find('>', at);
-        const size_t close = text->find("</include>", at);
-        if (open == std::string::npos || close == std::string::npos || close < open) break;
-        const std::string_view attributes(text->data() + at, open - at);
-        std::string name(text->data() + open + 1, close - open - 1);
-        name.erase(0, name.find_first_not_of(" \t\r\n"));
-        name.erase(name.find_last_not_of(" \t\r\n") + 1);
-        at = close;
-        if (name.empty()) continue;
-        if (attributes.find("xdg") != std::string_view::npos) {
+    searchPath.push_back(configFolder);
+    ForEachElement(*text, "include", [&](std::string_view tag, const std::string& name) {
+        if (tag.find("xdg") != std::string_view::npos) {
             if (const std::string base = ConfigHome(); !base.empty())
                 paths.insert(base + "/" + name);
         } else if (name.front() == '~') {
@@ -159,7 +160,22 @@ void AddIncludedPaths(const std::string& configFile, std::set<std::string>& path
         } else {
             for (const std::string& folder : searchPath) paths.insert(folder + "/" + name);
         }
-    }
+    });
+    ForEachElement(*text, "dir", [&](std::string_view tag, const std::string& name) {
+        const std::string_view prefix = AttributeValue(tag, "prefix");
+        if (name.front() == '/') {
+            paths.insert(name);
+        } else if (name.front() == '~') {
+            if (!home.empty()) paths.insert(home + name.substr(1));
+        } else if (prefix == "xdg") {
+            const std::string data = Environment("XDG_DATA_HOME");
+            paths.insert((!data.empty() ? data : home + "/.local/share") + "/" + name);
+        } else if (prefix == "relative") {
+            paths.insert(configFolder + "/" + name);
+        } else {
+            paths.insert(name);  // "cwd", "default" or none: the working folder's
+        }
+    });
 }
 
 }  // namespace
@@ -172,6 +188,38 @@ fs::path DefaultFaceCachePath() {
         return fs::path(home) / ".cache" / "quillmere" / "faces";
     }
     return {};
+}
+
+std::optional<std::string> ReadBoundedFile(const fs::path& path, size_t limit,
+                                           std::string* failure) {
+    const auto fail = [failure](std::string reason) -> std::optional<std::string> {
+        if (failure != nullptr) *failure = std::move(reason);
+        return std::nullopt;
+    };
+    struct Descriptor {
+        int Fd;
+        ~Descriptor() {
+            if (Fd >= 0) close(Fd);
+        }
+    } file{open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY)};
+    struct stat info {};
+    if (file.Fd < 0 || fstat(file.Fd, &info) != 0) return fail(std::strerror(errno));
+    if (!S_ISREG(info.st_mode)) return fail("not a regular file");
+    const std::string tooLarge = "larger than " + std::to_string(limit) + " bytes";
+    if (static_cast<unsigned long long>(info.st_size) > limit) return fail(tooLarge);
+    // One byte more than the file holds tells whether it grew past what stat said.
+    std::string bytes(static_cast<size_t>(info.st_size) + 1, '\0');
+    size_t got = 0;
+    while (got < bytes.size()) {
+        const ssize_t n = read(file.Fd, bytes.data() + got, bytes.size() - got);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return fail(std::strerror(errno));
+        if (n == 0) break;
+        got += static_cast<size_t>(n);
+    }
+    if (got > limit) return fail(tooLarge);
+    bytes.resize(got);
+    return bytes;
 }
 
 FaceCache::FaceCache(fs::path file, const std::string& configuration) : FFile(std::move(file)) {
@@ -210,7 +258,7 @@ std::vector<FaceCache::Stamp> FaceCache::CurrentStamps() {
     for (const std::string& file : Strings(FcConfigGetConfigFiles(config))) {
         paths.insert(file);
         paths.insert(fs::path(file).parent_path().string());
-        AddIncludedPaths(file, paths);
+        AddConfiguredPaths(file, paths);
     }
     for (FcStrList* list : {FcConfigGetConfigDirs(config), FcConfigGetFontDirs(config),
                             FcConfigGetCacheDirs(config)}) {
@@ -282,7 +330,7 @@ void FaceCache::Load() {
     if (FLoaded) return;
     FLoaded = true;
     if (FFile.empty()) return;
-    const auto text = ReadBounded(FFile, MaxFileBytes);
+    const auto text = ReadBoundedFile(FFile, MaxFileBytes);
     if (!text || !Parse(*text)) {
         FStamps.clear();
         FFaces.clear();
@@ -316,6 +364,7 @@ void FaceCache::Store(const std::string& faceName, const FontFile& file,
     const long long started =
         fontconfigStarted.tv_sec * 1'000'000'000ll + fontconfigStarted.tv_nsec;
     for (const Stamp& stamp : stamps) {
+        // A relative path depends on the working folder, which the answers are not kept by.
         if (!Printable(stamp.Path) || stamp.Path.front() != '/') return;
         if (stamp.Present && (stamp.ChangedNs >= started || stamp.ModifiedNs >= started)) return;
     }

@@ -16,9 +16,10 @@ namespace quillmere {
 // everything fontconfig read to give them is unchanged: the file records the identity, times and
 // size (or the absence) of fontconfig's configuration files and the folders holding them, the
 // files they include, the font folders and the cache folders, and it is used only when all of
-// them still stat the same. The file is untrusted: it is read up to a bound, checked line by line
-// and dropped whole on any fault; it is replaced whole, and a folder that cannot be written
-// simply leaves it unused.
+// them still stat the same. Nothing is stored while a font folder is relative to the working
+// folder, which the file does not record. The file is untrusted: it is read up to a bound, checked
+// line by line and dropped whole on any fault; it is replaced whole, and a folder that cannot be
+// written simply leaves it unused.
 class FaceCache final {
 public:
     // `configuration` stands for whatever else the answers depend on (the program's own
@@ -56,6 +57,13 @@ private:
     std::vector<Stamp> FStamps;
     std::map<std::string, FontFile> FFaces;
 };
+
+// The whole of a regular file of at most `limit` bytes, read from the one descriptor it is opened
+// as, without blocking: a FIFO, a device or a folder is refused and never waited on, and so is a
+// file that grows past the bound while it is read. Nothing where it cannot be had, with the
+// reason (the system's, where it gave one) in `failure` when that is given.
+std::optional<std::string> ReadBoundedFile(const std::filesystem::path& path, size_t limit,
+                                           std::string* failure = nullptr);
 
 // $XDG_CACHE_HOME/quillmere/faces (~/.cache when XDG_CACHE_HOME is unset or relative); empty
 // when neither is known.

@@ -6,9 +6,14 @@
 #include <map>
 #include <mutex>
 
+#include <ft2build.h>
+#include FT_FREETYPE_H
 #include <fontconfig/fontconfig.h>
+// The FreeType part of fontconfig needs the rest of it declared first.
+#include <fontconfig/fcfreetype.h>
 
 #include "FaceCache_p.h"
+#include "GlyphRasterizer_p.h"
 
 namespace quillmere {
 
@@ -132,8 +137,11 @@ FontFile MatchFace(const std::string& faceName) {
         if (FaceCacheWanted && !stored) {
             stored = std::make_unique<FaceCache>(DefaultFaceCachePath(), AliasConfig);
         }
+        // A stored answer that cannot be drawn from (a file made unreadable, or replaced with
+        // something else where its folder did not change) gives way to fontconfig's.
         if (stored) {
-            if (auto file = stored->Find(faceName)) {
+            if (auto file = stored->Find(faceName);
+                file && FontFileProblem(file->Path, file->Index).empty()) {
                 return matched.emplace(faceName, *file).first->second;
             }
         }
@@ -149,14 +157,18 @@ FontFile MatchFace(const std::string& faceName) {
 
 FontFile DescribeFontFile(const std::string& path) {
     FontFile file;
-    int count = 0;
-    PatternPtr font(
-        FcFreeTypeQuery(reinterpret_cast<const FcChar8*>(path.c_str()), 0, nullptr, &count));
-    if (font) {
-        const PatternPtr request = RequestPattern("");
-        const PatternPtr prepared(FcFontRenderPrepare(nullptr, request.get(), font.get()));
-        if (prepared) file = ReadFontFile(prepared.get());
-    }
+    std::string failure;
+    WithFontFace(
+        path, 0,
+        [&file, &path](FT_Face face) {
+            const PatternPtr font(FcFreeTypeQueryFace(
+                face, reinterpret_cast<const FcChar8*>(path.c_str()), 0, nullptr));
+            if (!font) return;
+            const PatternPtr request = RequestPattern("");
+            const PatternPtr prepared(FcFontRenderPrepare(nullptr, request.get(), font.get()));
+            if (prepared) file = ReadFontFile(prepared.get());
+        },
+        failure);
     file.Path = path;
     file.Index = 0;
     return file;

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -35,8 +36,8 @@ struct FontFile {
 // Lets MatchFace answer from a file of its earlier answers ($XDG_CACHE_HOME/quillmere/faces),
 // used only while fontconfig's configuration files, font folders and cache folders are as they
 // were when the answers were given; so a process that needs no fallback face never starts
-// fontconfig. New answers are added to the file; a file that cannot be written is not used.
-// Call before the first MatchFace.
+// fontconfig. New answers are added to the file; a file that cannot be written is not used, nor
+// a stored answer that FontFileProblem finds fault with. Call before the first MatchFace.
 void UseFaceCacheFile();
 
 // fontconfig's best match for a face name with the language zh-cn; an empty name asks for no
@@ -44,11 +45,31 @@ void UseFaceCacheFile();
 FontFile MatchFace(const std::string& faceName);
 
 // A font file taken as it is, without fontconfig's matching: face 0 of the file, with the
-// render settings that the configuration's rules give that font.
+// render settings that the configuration's rules give that font, read as FontFileProblem reads
+// it.
 FontFile DescribeFontFile(const std::string& path);
 
-// Whether FreeType opens the file as a font (its first face), as a font file to draw from must.
-bool FreeTypeOpens(const std::string& path);
+// What keeps a face of a font file from being drawn, in a few words; empty when nothing does.
+// The file is opened once a process without blocking and must be a regular file of at most
+// 256 MiB; that descriptor is kept open, every face drawn from the path reads it, and the path is
+// not opened again. FreeType must read the face from it, and the face must state a line height
+// above zero (a face of bitmaps alone is not checked here: its line height is that of the strike
+// it is drawn with).
+std::string FontFileProblem(const std::string& path, int index = 0);
+
+// Thrown where text is to be drawn with a font file that FontFileProblem finds fault with, a
+// face fontconfig names or a font file given to draw from.
+class FontFileError final : public std::runtime_error {
+public:
+    FontFileError(std::string path, std::string problem);
+
+    const std::string& Path() const { return FPath; }
+    const std::string& Problem() const { return FProblem; }
+
+private:
+    std::string FPath;
+    std::string FProblem;
+};
 
 // fontconfig's sorted fallback list for a face name, asked one character at a time. It only
 // reads once made, so one list serves every thread.

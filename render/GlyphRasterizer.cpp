@@ -1,7 +1,14 @@
 #include "GlyphRasterizer_p.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
+#include <cstring>
+#include <mutex>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
@@ -17,6 +24,11 @@ namespace {
 
 // FreeType takes pixel sizes up to 0xFFFF; past that no block fits the bound anyway.
 constexpr int64_t MaxEmPixels = 0xFFFF;
+
+// The largest collections of CJK faces take well under half of this.
+constexpr size_t MaxFontFileBytes = size_t{256} << 20;
+
+constexpr const char* NoLineHeight = "its line height is zero or less";
 
 }  // namespace
 
@@ -59,30 +71,174 @@ bool CoversPixel(const FT_Bitmap& bitmap, const unsigned char* row, unsigned col
     }
 }
 
+// The Windows metrics that give a face's line height, where it has them.
+const TT_OS2* WindowsMetrics(FT_Face handle) {
+    const auto* os2 = static_cast<const TT_OS2*>(FT_Get_Sfnt_Table(handle, FT_SFNT_OS2));
+    if (FT_IS_SCALABLE(handle) && os2 != nullptr && os2->version != 0xFFFF &&
+        handle->units_per_EM > 0 && os2->usWinAscent + os2->usWinDescent > 0) {
+        return os2;
+    }
+    return nullptr;
+}
+
+// Whether an outline face's line height, in its own units as SetSize takes it, is zero or less.
+// A face of bitmaps alone has the line height of the strike it is drawn with.
+bool StatesNoLineHeight(FT_Face handle) {
+    return FT_IS_SCALABLE(handle) && WindowsMetrics(handle) == nullptr &&
+           static_cast<long>(handle->ascender) - handle->descender <= 0;
+}
+
+// Control characters in a file's name would break the one line that reports it.
+std::string Printable(std::string text) {
+    for (char& c : text) {
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
+    }
+    return text;
+}
+
 }  // namespace
 
-struct GlyphRasterizer::Face {
+FontFileError::FontFileError(std::string path, std::string problem)
+    : std::runtime_error("cannot draw with the font file '" + Printable(path) + "': " + problem),
+      FPath(std::move(path)),
+      FProblem(std::move(problem)) {}
+
+namespace {
+
+// A font file opened once a process: every face of it, on every thread, reads that descriptor,
+// so a file swapped in at the path later is not seen, and the path is never opened again.
+struct OpenFontFile {
+    int Descriptor = -1;
+    unsigned long Size = 0;
+
+    ~OpenFontFile() {
+        if (Descriptor >= 0) close(Descriptor);
+    }
+};
+
+std::shared_ptr<const OpenFontFile> OpenFontFileOnce(const std::string& path,
+                                                     std::string& failure) {
+    static std::mutex mutex;
+    static std::map<std::string, std::shared_ptr<const OpenFontFile>> opened;
+    const std::lock_guard lock(mutex);
+    if (const auto found = opened.find(path); found != opened.end()) return found->second;
+    // Opened without blocking, then judged by what was opened: a FIFO or a device swapped in
+    // between a check and the opening is never waited on.
+    auto file = std::make_shared<OpenFontFile>();
+    file->Descriptor = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    struct stat info {};
+    if (file->Descriptor < 0 || fstat(file->Descriptor, &info) != 0) {
+        failure = std::strerror(errno);
+        return nullptr;
+    }
+    if (!S_ISREG(info.st_mode)) {
+        failure = "not a regular file";
+        return nullptr;
+    }
+    if (static_cast<unsigned long long>(info.st_size) > MaxFontFileBytes) {
+        failure = "larger than " + std::to_string(MaxFontFileBytes) + " bytes";
+        return nullptr;
+    }
+    file->Size = static_cast<unsigned long>(info.st_size);
+    return opened.emplace(path, std::move(file)).first->second;
+}
+
+// FreeType's reads of a face: from the descriptor at the offset asked, so that faces on several
+// threads share it. A file cut short meanwhile reads short, which FreeType takes as a fault.
+unsigned long ReadFontFile(FT_Stream stream, unsigned long offset, unsigned char* buffer,
+                           unsigned long count) {
+    const auto* file = static_cast<const OpenFontFile*>(stream->descriptor.pointer);
+    if (count == 0) return offset <= stream->size ? 0 : 1;  // a seek: 0 where it may go there
+    size_t got = 0;
+    while (got < count) {
+        const ssize_t n =
+            pread(file->Descriptor, buffer + got, count - got, static_cast<off_t>(offset + got));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        got += static_cast<size_t>(n);
+    }
+    return got;
+}
+
+void CloseFontFile(FT_Stream) {}  // the descriptor stays open for the other faces
+
+}  // namespace
+
+// A face of a font file as FreeType reads it through the file's one descriptor.
+struct FontFace {
+    std::shared_ptr<const OpenFontFile> File;
+    FT_StreamRec Stream{};
     FT_Face Handle = nullptr;
+    std::string Failure;  // why Handle is null
+
+    FontFace(FT_Library library, const std::string& path, int index) {
+        File = OpenFontFileOnce(path, Failure);
+        if (File == nullptr) return;
+        if (library == nullptr) {
+            Failure = "FreeType cannot start";
+            return;
+        }
+        Stream.size = File->Size;
+        Stream.descriptor.pointer = const_cast<OpenFontFile*>(File.get());
+        Stream.read = ReadFontFile;
+        Stream.close = CloseFontFile;
+        FT_Open_Args args{};
+        args.flags = FT_OPEN_STREAM;
+        args.stream = &Stream;
+        if (FT_Open_Face(library, &args, index, &Handle) != 0) {
+            Handle = nullptr;
+            Failure = "FreeType cannot read it as a font";
+        }
+    }
+    ~FontFace() {
+        if (Handle != nullptr) FT_Done_Face(Handle);
+    }
+    FontFace(const FontFace&) = delete;
+    FontFace& operator=(const FontFace&) = delete;
+};
+
+bool WithFontFace(const std::string& path, int index, const std::function<void(FT_FaceRec_*)>& use,
+                  std::string& failure) {
+    FT_Library library = nullptr;
+    if (FT_Init_FreeType(&library) != 0) {
+        failure = "FreeType cannot start";
+        return false;
+    }
+    bool opened = false;
+    {
+        const FontFace face(library, path, index);
+        if (face.Handle != nullptr) {
+            use(face.Handle);
+            opened = true;
+        } else {
+            failure = face.Failure;
+        }
+    }
+    FT_Done_FreeType(library);
+    return opened;
+}
+
+std::string FontFileProblem(const std::string& path, int index) {
+    std::string problem;
+    WithFontFace(
+        path, index,
+        [&problem](FT_Face face) {
+            if (StatesNoLineHeight(face)) problem = NoLineHeight;
+        },
+        problem);
+    return problem;
+}
+
+struct GlyphRasterizer::Face {
+    std::unique_ptr<FontFace> Opened;
+    FT_Face Handle = nullptr;  // Opened's, where it could be opened
+    std::string Failure;       // why Handle is null
     FontRenderSettings Render;
     std::string Path;
     int Em = 0;  // the size the face is set to
     int Ascent = 0;
     int Descent = 0;
-
-    ~Face() {
-        if (Handle != nullptr) FT_Done_Face(Handle);
-    }
 };
-
-bool FreeTypeOpens(const std::string& path) {
-    FT_Library library = nullptr;
-    if (FT_Init_FreeType(&library) != 0) return false;
-    FT_Face face = nullptr;
-    const bool opened = FT_New_Face(library, path.c_str(), 0, &face) == 0;
-    if (opened) FT_Done_Face(face);
-    FT_Done_FreeType(library);
-    return opened;
-}
 
 GlyphRasterizer::GlyphRasterizer() {
     FT_Library library = nullptr;
@@ -94,28 +250,25 @@ GlyphRasterizer::~GlyphRasterizer() {
     if (FLibrary != nullptr) FT_Done_FreeType(static_cast<FT_Library>(FLibrary));
 }
 
-GlyphRasterizer::Face* GlyphRasterizer::OpenFace(const std::string& path, int index,
+GlyphRasterizer::Face& GlyphRasterizer::OpenFace(const std::string& path, int index,
                                                  const FontRenderSettings& render) {
     auto key = std::make_pair(path, index);
     auto found = FFaces.find(key);
-    if (found != FFaces.end()) return found->second.get();
+    if (found != FFaces.end()) return *found->second;
     auto face = std::make_unique<Face>();
     face->Render = render;
     face->Path = path;
-    if (FLibrary == nullptr ||
-        FT_New_Face(static_cast<FT_Library>(FLibrary), path.c_str(), index, &face->Handle) != 0) {
-        face->Handle = nullptr;
-    }
-    Face* result = face->Handle != nullptr ? face.get() : nullptr;
-    FFaces.emplace(key, std::move(face));
-    return result;
+    face->Opened = std::make_unique<FontFace>(static_cast<FT_Library>(FLibrary), path, index);
+    face->Handle = face->Opened->Handle;
+    face->Failure = face->Opened->Failure;
+    return *FFaces.emplace(key, std::move(face)).first->second;
 }
 
-GlyphRasterizer::Face* GlyphRasterizer::PrimaryFace(const std::string& faceName) {
+GlyphRasterizer::Face* GlyphRasterizer::NamedFace(const std::string& faceName) {
     auto found = FPrimary.find(faceName);
     if (found != FPrimary.end()) return found->second;
     FontFile file = MatchFace(faceName);
-    Face* face = file.Path.empty() ? nullptr : OpenFace(file.Path, file.Index, file.Render);
+    Face* face = file.Path.empty() ? nullptr : &OpenFace(file.Path, file.Index, file.Render);
     FPrimary.emplace(faceName, face);
     return face;
 }
@@ -124,13 +277,13 @@ GlyphRasterizer::Face* GlyphRasterizer::FileFace(const std::string& path) {
     auto found = FFileFaces.find(path);
     if (found != FFileFaces.end()) return found->second;
     const FontFile file = DescribeFontFile(path);
-    Face* face = OpenFace(file.Path, file.Index, file.Render);
+    Face* face = &OpenFace(file.Path, file.Index, file.Render);
     FFileFaces.emplace(path, face);
     return face;
 }
 
 std::string GlyphRasterizer::FontFileFor(const std::string& faceName) {
-    Face* face = PrimaryFace(faceName);
+    Face* face = NamedFace(faceName);
     return face != nullptr ? face->Path : std::string();
 }
 
@@ -152,9 +305,7 @@ bool GlyphRasterizer::SetSize(Face& face, int em) {
         if (FT_Select_Size(handle, best) != 0) return false;
     }
     // Line height as Windows measures it: the OS/2 win metrics, where the face has them.
-    const auto* os2 = static_cast<const TT_OS2*>(FT_Get_Sfnt_Table(handle, FT_SFNT_OS2));
-    if (FT_IS_SCALABLE(handle) && os2 != nullptr && os2->version != 0xFFFF &&
-        handle->units_per_EM > 0 && os2->usWinAscent + os2->usWinDescent > 0) {
+    if (const TT_OS2* os2 = WindowsMetrics(handle)) {
         face.Ascent = RoundScaled(os2->usWinAscent, em, handle->units_per_EM);
         face.Descent = RoundScaled(os2->usWinDescent, em, handle->units_per_EM);
     } else {
@@ -171,12 +322,12 @@ GlyphRasterizer::Face* GlyphRasterizer::FallbackFaceFor(char32_t character,
     if (!fallback) fallback = FallbackFontsFor(faceName);
     Face* found = nullptr;
     fallback->FirstFontFor(character, [&](const FontFile& file) {
-        Face* face = OpenFace(file.Path, file.Index, file.Render);
-        if (face == nullptr || FT_Get_Char_Index(face->Handle, character) == 0 ||
-            !SetSize(*face, em)) {
+        Face& face = OpenFace(file.Path, file.Index, file.Render);
+        if (face.Handle == nullptr || FT_Get_Char_Index(face.Handle, character) == 0 ||
+            !SetSize(face, em)) {
             return false;
         }
-        found = face;
+        found = &face;
         return true;
     });
     return found;
@@ -184,7 +335,12 @@ GlyphRasterizer::Face* GlyphRasterizer::FallbackFaceFor(char32_t character,
 
 GlyphRasterizer::Face* GlyphRasterizer::PrimaryFace(const std::string& faceName,
                                                     const std::string& fontFile) {
-    return fontFile.empty() ? PrimaryFace(faceName) : FileFace(fontFile);
+    Face* face = fontFile.empty() ? NamedFace(faceName) : FileFace(fontFile);
+    if (face == nullptr) return nullptr;
+    // Drawing nothing would look like a picture of blanks: a face that cannot give one says so.
+    if (face->Handle == nullptr) throw FontFileError(face->Path, face->Failure);
+    if (StatesNoLineHeight(face->Handle)) throw FontFileError(face->Path, NoLineHeight);
+    return face;
 }
 
 GlyphRasterizer::Face* GlyphRasterizer::LoadCell(char32_t character, const std::string& faceName,
@@ -194,6 +350,12 @@ GlyphRasterizer::Face* GlyphRasterizer::LoadCell(char32_t character, const std::
     const int em = static_cast<int>(emPixels);
     Face* primary = PrimaryFace(faceName, fontFile);
     if (primary == nullptr || !SetSize(*primary, em)) return nullptr;
+    const int64_t height = static_cast<int64_t>(primary->Ascent) + primary->Descent;
+    // An outline face that states a line height may still round it to nothing at a tiny size, a
+    // size without a picture; a face of bitmaps has its strike's as it is.
+    if (height <= 0 && !FT_IS_SCALABLE(primary->Handle)) {
+        throw FontFileError(primary->Path, NoLineHeight);
+    }
 
     Face* drawn = primary;
     FT_UInt glyphIndex = FT_Get_Char_Index(primary->Handle, character);
@@ -208,7 +370,6 @@ GlyphRasterizer::Face* GlyphRasterizer::LoadCell(char32_t character, const std::
     if (FT_Load_Glyph(handle, glyphIndex, FreeTypeLoadFlags(drawn->Render)) != 0) return nullptr;
 
     const int64_t width = std::max<int64_t>(0, (handle->glyph->advance.x + 32) >> 6);
-    const int64_t height = static_cast<int64_t>(primary->Ascent) + primary->Descent;
     if (height <= 0 || width * height > MaxBlockPixels) return nullptr;
     cell = {static_cast<int>(width), static_cast<int>(height)};
     return drawn;

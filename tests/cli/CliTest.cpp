@@ -26,6 +26,7 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::string_literals;
 using quillmere::test::ReadAll;
+using quillmere::test::WriteAll;
 
 struct RunResult {
     int Status = -1;
@@ -123,6 +124,28 @@ std::string Times(size_t count, const std::string& line) {
     std::string text;
     for (size_t i = 0; i < count; ++i) text += line + "\n";
     return text;
+}
+
+// A copy of a TrueType font whose line height is zero: the hhea ascender and descender both
+// 32767, and no Windows metrics to take in their place.
+std::string WithoutLineHeight(std::string font) {
+    const auto number = [&font](size_t at, size_t bytes) {
+        size_t value = 0;
+        for (size_t i = 0; i < bytes; ++i) value = value << 8 | static_cast<uint8_t>(font[at + i]);
+        return value;
+    };
+    const auto put16 = [&font](size_t at, unsigned value) {
+        font[at] = static_cast<char>(value >> 8);
+        font[at + 1] = static_cast<char>(value & 0xFF);
+    };
+    for (size_t table = 0; table < number(4, 2); ++table) {
+        const size_t entry = 12 + 16 * table;
+        const std::string tag = font.substr(entry, 4);
+        const size_t offset = number(entry + 8, 4);
+        if (tag == "hhea") put16(offset + 4, 32767), put16(offset + 6, 32767);
+        if (tag == "OS/2") put16(offset + 74, 0), put16(offset + 76, 0);
+    }
+    return font;
 }
 
 TEST_F(CliTest, DrawsTheTextArgumentSideBySide) {
@@ -569,8 +592,12 @@ protected:
     fs::path CacheFile() const { return FDir / "cache" / "quillmere" / "faces"; }
 
     // The font file "Probe Face" resolves to, as the tool tells it.
-    std::string Resolved() {
+    std::string Resolved(const fs::path& workingFolder = {}) {
+        // The tool starts in the folder the tests are in.
+        const fs::path testsFolder = fs::current_path();
+        if (!workingFolder.empty()) fs::current_path(workingFolder);
         const RunResult result = Run({"--verbose", "-f", "Probe Face", "x"});
+        fs::current_path(testsFolder);
         EXPECT_EQ(result.Status, 0) << result.Err;
         const std::string marker = " resolved to ";
         const size_t at = result.Err.find(marker);
@@ -593,6 +620,16 @@ protected:
         FAIL() << "the cache never held the face";
     }
 
+    // Rewrites the warm cache's answer for "Probe Face" (DejaVu Sans) to name another file.
+    void PointStoredAnswerAt(const std::string& cache, const fs::path& file) {
+        const size_t at = cache.find("/DejaVuSans.ttf\n");
+        ASSERT_NE(at, std::string::npos) << cache;
+        const size_t start = cache.rfind('\t', at) + 1;
+        std::string changed = cache;
+        changed.replace(start, at + std::string("/DejaVuSans.ttf").size() - start, file.string());
+        std::ofstream(CacheFile(), std::ios::binary | std::ios::trunc) << changed;
+    }
+
     const fs::path GridFont = fs::path(QUILLMERE_TEST_DATA) / "QuillmereGrid.ttf";
 };
 
@@ -600,13 +637,57 @@ TEST_F(FaceCacheTest, AnswersFromTheCacheWhileNothingChanged) {
     WarmCache();
     EXPECT_EQ(Resolved(), "DejaVuSans.ttf");
     // A cached answer pointed elsewhere shows that the file, not fontconfig, answered.
-    std::string cache = ReadAll(CacheFile());
-    const size_t at = cache.find("/DejaVuSans.ttf\n");
-    ASSERT_NE(at, std::string::npos) << cache;
-    const size_t start = cache.rfind('\t', at) + 1;
-    cache.replace(start, at + std::string("/DejaVuSans.ttf").size() - start, GridFont.string());
-    std::ofstream(CacheFile(), std::ios::binary | std::ios::trunc) << cache;
+    PointStoredAnswerAt(ReadAll(CacheFile()), GridFont);
     EXPECT_EQ(Resolved(), "QuillmereGrid.ttf");
+}
+
+// A stored answer naming a file that no face can be drawn from gives way to fontconfig's.
+TEST_F(FaceCacheTest, AStoredFaceThatCannotBeDrawnFromIsLookedUpAgain) {
+    // Made first: the folder that holds the configuration is among what the cache watches.
+    const fs::path flat = FDir / "NoLineHeight.ttf";
+    WriteAll(flat, WithoutLineHeight(ReadAll(GridFont)));
+    const fs::path empty = FDir / "empty.ttf";
+    WriteAll(empty, "");
+    WarmCache();
+    // The run that first stored the answer made the cache's folder beside the configuration,
+    // which the cache watches: the next run stores it again.
+    EXPECT_EQ(Resolved(), "DejaVuSans.ttf");
+    const std::string cache = ReadAll(CacheFile());
+    for (const fs::path& stored :
+         {fs::path(QUILLMERE_TEST_DATA) / "make_grid_font.py", flat, empty}) {
+        SCOPED_TRACE(stored.string());
+        PointStoredAnswerAt(cache, stored);
+        EXPECT_EQ(Resolved(), "DejaVuSans.ttf");
+        PointStoredAnswerAt(cache, stored);
+        const RunResult drawn = Run({"-f", "Probe Face", "-s", "10", "--trim", "x"});
+        EXPECT_EQ(drawn.Status, 0) << drawn.Err;
+        EXPECT_NE(drawn.Out.find('#'), std::string::npos) << drawn.Out;
+    }
+}
+
+// fontconfig finds a font folder written relative to the working folder there: from another
+// folder the same configuration draws other fonts, so no answer is kept for it. A folder relative
+// to the configuration file is the same from anywhere.
+TEST_F(FaceCacheTest, AFontFolderOfTheWorkingFolderKeepsNoAnswer) {
+    for (const std::string folder : {"A", "B"}) {
+        fs::create_directories(FDir / folder / "fonts");
+        fs::copy_file(GridFont, FDir / folder / "fonts" / (folder + "Grid.ttf"));
+    }
+    const auto writeConfig = [this](const std::string& dir) {
+        std::ofstream(FDir / "fonts.conf", std::ios::binary | std::ios::trunc)
+            << "<?xml version=\"1.0\"?>\n<fontconfig>\n"
+            << dir << "\n<cachedir>" << (FDir / "fc-cache").string() << "</cachedir>\n"
+            << "<alias binding=\"strong\"><family>Probe Face</family>"
+               "<prefer><family>Quillmere Grid</family></prefer></alias>\n</fontconfig>\n";
+    };
+    writeConfig("<dir prefix=\"cwd\">fonts</dir>");
+    for (int run = 0; run < 10; ++run) EXPECT_EQ(Resolved(FDir / "A"), "AGrid.ttf");
+    EXPECT_EQ(Resolved(FDir / "B"), "BGrid.ttf");
+    EXPECT_FALSE(fs::exists(CacheFile()));
+
+    writeConfig("<dir prefix=\"relative\">A/fonts</dir>");
+    WarmCache();
+    EXPECT_EQ(Resolved(FDir / "B"), "AGrid.ttf");
 }
 
 struct CacheChange {
@@ -704,6 +785,71 @@ TEST_F(FaceCacheTest, ACacheThatCannotBeWrittenIsNotUsed) {
     EXPECT_EQ(result.Out, "  #..\n" + Times(9, "  ..."));
 }
 
+// The font files a row of the failure table draws with, made in a folder of its own.
+// LoadFonts runs the tool once, so that fontconfig has taken the fonts in before the row changes
+// them.
+struct FontFixture {
+    fs::path Folder;
+    std::function<void()> LoadFonts;
+};
+
+// Makes a row's files; the arguments that name them.
+using MakeFixture = std::vector<std::string> (*)(const FontFixture&);
+
+const fs::path GridFontFile = fs::path(QUILLMERE_TEST_DATA) / "QuillmereGrid.ttf";
+
+// fontconfig takes its fonts from the fixture's "fonts" folder alone.
+void UseFontsFolder(const fs::path& folder) {
+    fs::create_directories(folder / "fonts");
+    std::ofstream(folder / "fonts.conf", std::ios::binary)
+        << "<?xml version=\"1.0\"?>\n<fontconfig>\n<cachedir>" << (folder / "fc-cache").string()
+        << "</cachedir>\n<dir>" << (folder / "fonts").string() << "</dir>\n</fontconfig>\n";
+    setenv("FONTCONFIG_FILE", (folder / "fonts.conf").c_str(), 1);
+}
+
+std::vector<std::string> FontFileIsAFifo(const FontFixture& fixture) {
+    const fs::path fifo = fixture.Folder / "pipe.ttf";
+    EXPECT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    return {"--font-file", fifo.string()};
+}
+
+std::vector<std::string> FontFileWithoutLineHeight(const FontFixture& fixture) {
+    const fs::path flat = fixture.Folder / "NoLineHeight.ttf";
+    WriteAll(flat, WithoutLineHeight(ReadAll(GridFontFile)));
+    return {"--font-file", flat.string()};
+}
+
+// The grid font's family is a font whose line height is zero.
+std::vector<std::string> FaceWithoutLineHeight(const FontFixture& fixture) {
+    UseFontsFolder(fixture.Folder);
+    WriteAll(fixture.Folder / "fonts" / "NoLineHeight.ttf",
+             WithoutLineHeight(ReadAll(GridFontFile)));
+    return {};
+}
+
+// fontconfig found the grid font through a link in its folder, and still names it after the
+// linked file was replaced: the folder itself did not change.
+std::vector<std::string> LinkedFaceReplaced(const FontFixture& fixture,
+                                            const std::function<void(const fs::path&)>& replace) {
+    UseFontsFolder(fixture.Folder);
+    const fs::path linked = fixture.Folder / "grid.ttf";
+    fs::copy_file(GridFontFile, linked);
+    fs::create_symlink(linked, fixture.Folder / "fonts" / "Linked.ttf");
+    fixture.LoadFonts();
+    fs::remove(linked);
+    replace(linked);
+    return {};
+}
+
+std::vector<std::string> LinkedFaceBecameText(const FontFixture& fixture) {
+    return LinkedFaceReplaced(fixture, [](const fs::path& file) { WriteAll(file, "no font\n"); });
+}
+
+std::vector<std::string> LinkedFaceBecameAFifo(const FontFixture& fixture) {
+    return LinkedFaceReplaced(
+        fixture, [](const fs::path& file) { EXPECT_EQ(mkfifo(file.c_str(), 0600), 0); });
+}
+
 // Every failure leaves the file named with -o exactly as it was, and nothing beside it.
 struct Failure {
     const char* Name;
@@ -713,6 +859,7 @@ struct Failure {
     std::string Mentions;
     bool InputIsAFolder = false;
     rlim_t AddressSpace = 0;
+    MakeFixture Fixture = nullptr;  // its arguments come last
 };
 
 class CliFailureTest : public CliTest, public ::testing::WithParamInterface<Failure> {};
@@ -728,6 +875,12 @@ TEST_P(CliFailureTest, KeepsTheOldOutputFileByteForByte) {
     fs::create_directory(FDir / "folder");
     std::vector<std::string> args = {"-o", target.string()};
     args.insert(args.end(), c.Args.begin(), c.Args.end());
+    const quillmere::test::TempFolder fixture;
+    if (c.Fixture != nullptr) {
+        const std::vector<std::string> named =
+            c.Fixture({fixture.Path(), [this] { Run({"--list-fonts"}); }});
+        args.insert(args.end(), named.begin(), named.end());
+    }
     const RunResult result =
         RunWith(args, {.Input = c.Input,
                        .InputPath = c.InputIsAFolder ? FDir / "folder" : fs::path(),
@@ -770,7 +923,20 @@ INSTANTIATE_TEST_SUITE_P(
                 "holds a tab"},
         Failure{"ATabFillWithTheTerminalsWidth", GridArgs({"-t", "--blank", "a\tb", "D"}), "", 2,
                 "holds a tab"},
-        Failure{"UnknownOption", GridArgs({"--bogus", "D"}), "", 2, "--bogus"}),
+        Failure{"UnknownOption", GridArgs({"--bogus", "D"}), "", 2, "--bogus"},
+        Failure{"AnEmptyFontFile", GridArgs({"--font-file", "", "D"}), "", 2, "--font-file"},
+        Failure{"AFontFileThatIsAFifo", GridArgs({"D"}), "", 2, "pipe.ttf': not a regular file",
+                false, 0, FontFileIsAFifo},
+        Failure{"AFontFileWithoutLineHeight", GridArgs({"D"}), "", 2,
+                "NoLineHeight.ttf': its line height is zero or less", false, 0,
+                FontFileWithoutLineHeight},
+        Failure{"AFaceWithoutLineHeight", GridArgs({"D"}), "", 1,
+                "NoLineHeight.ttf': its line height is zero or less", false, 0,
+                FaceWithoutLineHeight},
+        Failure{"AFaceThatBecameText", GridArgs({"D"}), "", 1,
+                "Linked.ttf': FreeType cannot read it as a font", false, 0, LinkedFaceBecameText},
+        Failure{"AFaceThatBecameAFifo", GridArgs({"D"}), "", 1, "Linked.ttf': not a regular file",
+                false, 0, LinkedFaceBecameAFifo}),
     [](const auto& info) { return std::string(info.param.Name); });
 
 TEST_F(CliTest, AFillTextFromTheSettingsFileIsCheckedToo) {

@@ -1,12 +1,17 @@
 #include "PictureText.h"
 
+#include <sys/stat.h>
+
 #include <fontconfig/fontconfig.h>
 #include <gtest/gtest.h>
 #include <filesystem>
+#include <functional>
 #include <ostream>
 #include <thread>
+#include <utility>
 
 #include "FontConfig.h"
+#include "TempFolder.h"
 #include "Utf8.h"
 
 namespace quillmere {
@@ -211,15 +216,15 @@ TEST_F(GridFontTest, AFontFileIsDrawnDirectlyWithoutFallbackFaces) {
     // A character the file lacks is its missing-glyph box, never another face's glyph.
     EXPECT_EQ(FEngine.RenderGlyph(U'x', file, Marks).ToVector(), Repeat("#####", 10));
     EXPECT_NE(FEngine.RenderGlyph(U'x', Grid, Marks).ToVector(), Repeat("#####", 10));
-    EXPECT_TRUE(FreeTypeOpens(QUILLMERE_TEST_DATA "/QuillmereGrid.ttf"));
-    EXPECT_FALSE(FreeTypeOpens(QUILLMERE_TEST_DATA "/make_grid_font.py"));
-    EXPECT_FALSE(FreeTypeOpens(QUILLMERE_TEST_DATA "/missing.ttf"));
+    EXPECT_EQ(FontFileProblem(QUILLMERE_TEST_DATA "/QuillmereGrid.ttf"), "");
+    EXPECT_NE(FontFileProblem(QUILLMERE_TEST_DATA "/make_grid_font.py"), "");
+    EXPECT_NE(FontFileProblem(QUILLMERE_TEST_DATA "/missing.ttf"), "");
 }
 
 TEST_F(GridFontTest, TwoFontFilesUnderOneFaceNameKeepTheirOwnBlocks) {
     const FontSpec grid{"One Name", 10, 72, QUILLMERE_TEST_DATA "/QuillmereGrid.ttf"};
     const FontSpec other{"One Name", 10, 72, "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"};
-    ASSERT_TRUE(FreeTypeOpens(other.File));
+    ASSERT_EQ(FontFileProblem(other.File), "");
     const std::string fromGrid(FEngine.ComposeText(true, "AB", grid, Marks).Text());
     PictureTextEngine fresh;
     const std::string fromOther(fresh.ComposeText(true, "AB", other, Marks).Text());
@@ -460,6 +465,123 @@ TEST_F(GridFontTest, WritesInSlicesAndStopsWhenTheSinkAsks) {
     }));
     EXPECT_EQ(calls, 1u);
 }
+
+}  // namespace
+}  // namespace quillmere
+
+namespace quillmere {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A copy of a TrueType font whose line height is zero: the hhea ascender and descender both
+// 32767, and no Windows metrics to take in their place.
+std::string WithoutLineHeight(std::string font) {
+    const auto number = [&font](size_t at, size_t bytes) {
+        size_t value = 0;
+        for (size_t i = 0; i < bytes; ++i) value = value << 8 | static_cast<uint8_t>(font[at + i]);
+        return value;
+    };
+    const auto put16 = [&font](size_t at, unsigned value) {
+        font[at] = static_cast<char>(value >> 8);
+        font[at + 1] = static_cast<char>(value & 0xFF);
+    };
+    for (size_t table = 0; table < number(4, 2); ++table) {
+        const size_t entry = 12 + 16 * table;
+        const std::string tag = font.substr(entry, 4);
+        const size_t offset = number(entry + 8, 4);
+        if (tag == "hhea") put16(offset + 4, 32767), put16(offset + 6, 32767);
+        if (tag == "OS/2") put16(offset + 74, 0), put16(offset + 76, 0);
+    }
+    return font;
+}
+
+struct FaultyFontFile {
+    const char* Name;
+    std::function<fs::path(const fs::path& folder)> Make;
+    std::string Problem;
+};
+
+void PrintTo(const FaultyFontFile& c, std::ostream* out) { *out << c.Name; }
+
+class FaultyFontFileTest : public ::testing::TestWithParam<FaultyFontFile> {};
+
+// Drawing with a font file that cannot give a picture says so, naming the file, instead of
+// giving a picture of nothing; and none of them is waited on.
+TEST_P(FaultyFontFileTest, IsNamedWhereverTheEngineDraws) {
+    const test::TempFolder folder;
+    const std::string path = GetParam().Make(folder.Path()).string();
+    const std::string& problem = GetParam().Problem;
+    EXPECT_NE(FontFileProblem(path).find(problem), std::string::npos) << FontFileProblem(path);
+    const FontSpec font{"Quillmere Grid", 10, 72, path};
+    PictureTextEngine engine;
+    const std::vector<std::pair<const char*, std::function<void()>>> draws = {
+        {"EstimateOutput", [&] { engine.EstimateOutput(true, "BD", font, Marks); }},
+        {"ComposeText", [&] { engine.ComposeText(false, "BD", font, Marks); }},
+        {"WriteText",
+         [&] {
+             engine.WriteText(true, "BD", font, Marks, true, [](std::string_view) { return true; });
+         }},
+        {"RenderGlyph", [&] { engine.RenderGlyph(U'B', font, Marks); }},
+    };
+    for (const auto& [name, draw] : draws) {
+        try {
+            draw();
+            ADD_FAILURE() << name << " drew without the font file";
+        } catch (const FontFileError& error) {
+            EXPECT_EQ(error.Path(), path) << name;
+            const std::string message = error.what();
+            EXPECT_NE(message.find("'" + path + "': "), std::string::npos) << message;
+            EXPECT_NE(message.find(problem), std::string::npos) << message;
+        }
+    }
+    // A size without a picture still draws nothing, whatever the font.
+    EXPECT_TRUE(engine.ComposeText(true, "BD", {font.Name, 0, 72, path}, Marks).Empty());
+}
+
+fs::path Written(const fs::path& path, const std::string& bytes) {
+    test::WriteAll(path, bytes);
+    return path;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, FaultyFontFileTest,
+    ::testing::Values(
+        FaultyFontFile{"Missing", [](const fs::path& folder) { return folder / "missing.ttf"; },
+                       "No such file"},
+        FaultyFontFile{"AFolder", [](const fs::path& folder) { return folder; },
+                       "not a regular file"},
+        FaultyFontFile{"AFifo",
+                       [](const fs::path& folder) {
+                           const fs::path fifo = folder / "pipe.ttf";
+                           EXPECT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+                           return fifo;
+                       },
+                       "not a regular file"},
+        FaultyFontFile{"ADevice", [](const fs::path&) { return fs::path("/dev/zero"); },
+                       "not a regular file"},
+        FaultyFontFile{"Empty",
+                       [](const fs::path& folder) { return Written(folder / "empty.ttf", ""); },
+                       "FreeType cannot read it"},
+        FaultyFontFile{
+            "NotAFont",
+            [](const fs::path&) { return fs::path(QUILLMERE_TEST_DATA "/make_grid_font.py"); },
+            "FreeType cannot read it"},
+        FaultyFontFile{"LargerThanAnyFont",
+                       [](const fs::path& folder) {
+                           const fs::path large = Written(folder / "large.ttf", "");
+                           fs::resize_file(large, (uintmax_t{256} << 20) + 1);  // sparse
+                           return large;
+                       },
+                       "larger than"},
+        FaultyFontFile{"NoLineHeight",
+                       [](const fs::path& folder) {
+                           return Written(folder / "flat.ttf",
+                                          WithoutLineHeight(test::ReadAll(QUILLMERE_TEST_DATA
+                                                                          "/QuillmereGrid.ttf")));
+                       },
+                       "line height is zero or less"}),
+    [](const auto& info) { return std::string(info.param.Name); });
 
 }  // namespace
 }  // namespace quillmere
