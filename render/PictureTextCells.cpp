@@ -137,6 +137,31 @@ void PictureTextEngine::Impl::WithMasks(const std::vector<char32_t>& characters,
 
 std::vector<CellSize> PictureTextEngine::Impl::SizeAll(const std::vector<char32_t>& characters,
                                                        const SizedFace& face) {
+    // Cells packed for writing already know their sizes: a text measured before it is written,
+    // line after line, looks each character up once.
+    if (face == FPackedFace && !FPacked.Empty()) {
+        std::vector<CellSize> cells(characters.size());
+        std::vector<char32_t> rest;
+        std::vector<size_t> restAt;
+        for (size_t i = 0; i < characters.size(); ++i) {
+            if (const PackedCells::Cell* cell = FPacked.Find(characters[i])) {
+                cells[i] = {cell->Width, cell->Height};
+            } else {
+                rest.push_back(characters[i]);
+                restAt.push_back(i);
+            }
+        }
+        if (!rest.empty()) {
+            const std::vector<CellSize> sized = SizeUnpacked(rest, face);
+            for (size_t k = 0; k < rest.size(); ++k) cells[restAt[k]] = sized[k];
+        }
+        return cells;
+    }
+    return SizeUnpacked(characters, face);
+}
+
+std::vector<CellSize> PictureTextEngine::Impl::SizeUnpacked(const std::vector<char32_t>& characters,
+                                                            const SizedFace& face) {
     std::vector<CellSize> cells(characters.size());
     // Cells that fit well within the cache are drawn and kept rather than only measured: the
     // drawing that usually follows finds them, and each glyph is loaded once. More or larger

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "GlyphRasterizer_p.h"
+#include "PackedCells_p.h"
 #include "PictureText.h"
 
 namespace quillmere {
@@ -49,13 +50,21 @@ struct PictureTextEngine::Impl {
     // The cells' sizes of distinct characters: drawn and kept where they fit well within the
     // cache, else measured without drawing; on two threads where there are many.
     std::vector<CellSize> SizeAll(const std::vector<char32_t>& characters, const SizedFace& face);
+    std::vector<CellSize> SizeUnpacked(const std::vector<char32_t>& characters,
+                                       const SizedFace& face);
     template <typename Work>
     void OnTwoThreads(size_t count, const Work& work);
+
+    // The packed cells of the last face, started over when another face comes or when they
+    // outgrew the cache's budget (never during a call, which keeps every cell it needs).
+    PackedCells& PackedFor(const SizedFace& face);
 
     GlyphRasterizer FRasterizer;
     std::unique_ptr<GlyphRasterizer> FHelperRasterizer;  // the second thread's own FreeType
     std::map<SizedFace, std::unordered_map<char32_t, GlyphMask>> FMasks;
     size_t FMaskBytes = 0;
+    SizedFace FPackedFace;
+    PackedCells FPacked;
 
     struct FilledCache;
     std::unique_ptr<FilledCache> FFilled;

@@ -3,11 +3,11 @@
 
 #include <algorithm>
 #include <array>
-#include <climits>
 #include <cstring>
 #include <memory>
 #include <unordered_map>
 
+#include "PackedCells_p.h"
 #include "PictureTextEngine_p.h"
 #include "Utf8.h"
 
@@ -33,71 +33,6 @@ uint64_t MultiplyBounded(uint64_t a, uint64_t b) {
     uint64_t product = 0;
     return __builtin_mul_overflow(a, b, &product) ? UINT64_MAX : product;
 }
-
-// Where a cell has ink: the first and last inked column and row, MaxX -1 for none.
-struct InkBounds {
-    int MinX = INT_MAX;
-    int MaxX = -1;
-    int MinY = INT_MAX;
-    int MaxY = -1;
-};
-
-InkBounds InkOf(const GlyphMask& mask) {
-    InkBounds bounds;
-    for (int y = 0; y < mask.Height; ++y) {
-        for (int x = 0; x < mask.Width; ++x) {
-            if (!mask.IsInk(x, y)) continue;
-            bounds.MinX = std::min(bounds.MinX, x);
-            bounds.MaxX = std::max(bounds.MaxX, x);
-            bounds.MinY = std::min(bounds.MinY, y);
-            bounds.MaxY = std::max(bounds.MaxY, y);
-        }
-    }
-    return bounds;
-}
-
-// The ink of a text's distinct cells, a bit a pixel, each cell drawn once: the writing reads
-// any row of any cell in any order, whatever the glyph cache keeps meanwhile. A bit a pixel
-// holds an eighth of what the picture text of the same cells takes at the least.
-class PackedCells final {
-public:
-    explicit PackedCells(size_t count) : FCells(count) {}
-
-    void Pack(size_t index, const GlyphMask& mask) {
-        Cell& cell = FCells[index];
-        cell.Width = mask.Width;
-        cell.Height = mask.Height;
-        cell.Words = (static_cast<size_t>(std::max(mask.Width, 0)) + 63) / 64;
-        cell.Offset = FBits.size();
-        FBits.resize(FBits.size() + cell.Words * static_cast<size_t>(std::max(mask.Height, 0)));
-        uint64_t* bits = FBits.data() + cell.Offset;
-        for (int y = 0; y < mask.Height; ++y) {
-            const uint8_t* ink = mask.Ink.data() + static_cast<size_t>(y) * mask.Width;
-            uint64_t* row = bits + static_cast<size_t>(y) * cell.Words;
-            for (int x = 0; x < mask.Width; ++x) {
-                if (ink[x]) row[x >> 6] |= uint64_t{1} << (x & 63);
-            }
-        }
-    }
-
-    // Row y of cell `index`: bit x % 64 of word x / 64 is pixel x.
-    const uint64_t* Row(size_t index, int y) const {
-        const Cell& cell = FCells[index];
-        return FBits.data() + cell.Offset + static_cast<size_t>(y) * cell.Words;
-    }
-
-private:
-    struct Cell {
-        int Width = 0;
-        int Height = 0;
-        size_t Offset = 0;
-        size_t Words = 0;  // a row's
-    };
-    std::vector<Cell> FCells;
-    std::vector<uint64_t> FBits;
-};
-
-bool IsInk(const uint64_t* row, int x) { return (row[x >> 6] >> (x & 63)) & 1; }
 
 // Collects picture text and hands it to the sink a slice at a time.
 class SliceWriter final {
@@ -165,6 +100,47 @@ private:
 
 }  // namespace
 
+const PackedCells::Cell& PackedCells::Pack(char32_t character, const GlyphMask& mask) {
+    Cell cell;
+    cell.Width = std::max(mask.Width, 0);
+    cell.Height = std::max(mask.Height, 0);
+    cell.Words = (static_cast<size_t>(cell.Width) + 63) / 64;
+    cell.Offset = FBits.size();
+    FBits.resize(FBits.size() + cell.Words * static_cast<size_t>(cell.Height));
+    uint64_t* bits = FBits.data() + cell.Offset;
+    for (int y = 0; y < cell.Height; ++y) {
+        const uint8_t* ink = mask.Ink.data() + static_cast<size_t>(y) * mask.Width;
+        uint64_t* row = bits + static_cast<size_t>(y) * cell.Words;
+        bool inked = false;
+        for (size_t word = 0; word < cell.Words; ++word) {
+            const int from = static_cast<int>(word * 64);
+            const int to = std::min(cell.Width, from + 64);
+            uint64_t value = 0;
+            for (int x = from; x < to; ++x) value |= uint64_t{ink[x] != 0} << (x - from);
+            row[word] = value;
+            if (value == 0) continue;
+            inked = true;
+            cell.Ink.MinX = std::min(cell.Ink.MinX, from + __builtin_ctzll(value));
+            cell.Ink.MaxX = std::max(cell.Ink.MaxX, from + 63 - __builtin_clzll(value));
+        }
+        if (inked) {
+            cell.Ink.MinY = std::min(cell.Ink.MinY, y);
+            cell.Ink.MaxY = y;
+        }
+    }
+    FIndex[character] = FCells.size();
+    FCells.push_back(cell);
+    return FCells.back();
+}
+
+PackedCells& PictureTextEngine::Impl::PackedFor(const SizedFace& face) {
+    if (!(face == FPackedFace) || FPacked.Bytes() > CacheBudgetBytes) {
+        FPacked.Clear();
+        FPackedFace = face;
+    }
+    return FPacked;
+}
+
 OutputSize PictureTextEngine::EstimateOutput(bool horizontal, std::string_view text,
                                              const FontSpec& font, const FillTexts& fill) {
     const SizedFace face = SizedFaceOf(font);
@@ -207,27 +183,32 @@ bool PictureTextEngine::WriteText(bool horizontal, std::string_view text, const 
     }
     indexOf.clear();
 
-    // Every distinct cell drawn once, a batch at a time on two threads as ComposeText draws them,
-    // and its ink kept a bit a pixel with its size (and bounds, to trim). A cell drawn again for
-    // every row it gives would cost the drawing of the whole text over once the text's cells
-    // outgrow the glyph cache.
-    std::vector<CellSize> sizes(distinct.size());
-    std::vector<InkBounds> inks(trim ? distinct.size() : 0);
-    PackedCells cells(distinct.size());
+    // Every distinct cell drawn at most once, a batch at a time on two threads as ComposeText
+    // draws them, and kept with its ink a bit a pixel: a cell drawn again for every row it gives
+    // would cost the drawing of the whole text over once the text's cells outgrow the glyph
+    // cache. The packed cells stay for the next call, within a budget: many short texts in a row
+    // cost no more than one long one.
+    PackedCells& packed = FImpl->PackedFor(face);
+    std::vector<char32_t> missing;
+    for (char32_t character : distinct) {
+        if (packed.Find(character) == nullptr) missing.push_back(character);
+    }
     const int64_t em = std::clamp<int64_t>(face.Em, 1, 1 << 16);
     const size_t batchSize = static_cast<size_t>(
         std::clamp<int64_t>(static_cast<int64_t>(BatchCellBytes) / (em * em * 2), 1, 4096));
-    for (size_t begin = 0; begin < distinct.size(); begin += batchSize) {
-        const size_t end = std::min(distinct.size(), begin + batchSize);
-        const std::vector<char32_t> batch(distinct.begin() + static_cast<std::ptrdiff_t>(begin),
-                                          distinct.begin() + static_cast<std::ptrdiff_t>(end));
-        FImpl->WithMasks(batch, face, [&](size_t k, const GlyphMask& mask) {
-            const size_t i = begin + k;
-            sizes[i] = {mask.Width, mask.Height};
-            if (trim) inks[i] = InkOf(mask);
-            cells.Pack(i, mask);
-        });
+    for (size_t begin = 0; begin < missing.size(); begin += batchSize) {
+        const size_t end = std::min(missing.size(), begin + batchSize);
+        const std::vector<char32_t> batch(missing.begin() + static_cast<std::ptrdiff_t>(begin),
+                                          missing.begin() + static_cast<std::ptrdiff_t>(end));
+        FImpl->WithMasks(batch, face,
+                         [&](size_t k, const GlyphMask& mask) { packed.Pack(batch[k], mask); });
     }
+    // A cell's place among the packed ones, by its index among the distinct characters.
+    std::vector<const PackedCells::Cell*> cellOf(distinct.size());
+    for (size_t i = 0; i < distinct.size(); ++i) cellOf[i] = packed.Find(distinct[i]);
+    const auto sizeOf = [&cellOf](uint32_t index) {
+        return CellSize{cellOf[index]->Width, cellOf[index]->Height};
+    };
 
     // The ink's bounds over the whole result, in pixels; the trimmed result keeps only these.
     int64_t minX = 0, maxX = INT64_MAX - 1, minY = 0, maxY = INT64_MAX - 1;
@@ -236,9 +217,9 @@ bool PictureTextEngine::WriteText(bool horizontal, std::string_view text, const 
         maxX = maxY = -1;
         int64_t offset = 0;
         for (uint32_t index : sequence) {
-            const CellSize size = sizes[index];
+            const CellSize size = sizeOf(index);
             if (size.Height == 0) continue;
-            const InkBounds& ink = inks[index];
+            const InkBounds& ink = cellOf[index]->Ink;
             if (ink.MaxX >= 0) {
                 minX = std::min<int64_t>(minX, horizontal ? offset + ink.MinX : ink.MinX);
                 maxX = std::max<int64_t>(maxX, horizontal ? offset + ink.MaxX : ink.MaxX);
@@ -256,14 +237,14 @@ bool PictureTextEngine::WriteText(bool horizontal, std::string_view text, const 
         // trimmed, the first of a line goes without, and a block only gives its columns
         // within the bounds (none: the block is gone).
         int64_t lines = 0;
-        for (uint32_t index : sequence) lines = std::max<int64_t>(lines, sizes[index].Height);
+        for (uint32_t index : sequence) lines = std::max<int64_t>(lines, sizeOf(index).Height);
         if (trim) lines = maxY - minY + 1;
         for (int64_t j = 0; j < lines && !writer.Stopped(); ++j) {
             const int64_t y = minY + j;
             bool first = true;
             int64_t offset = 0;
             for (uint32_t index : sequence) {
-                const CellSize size = sizes[index];
+                const CellSize size = sizeOf(index);
                 if (size.Height == 0) continue;
                 const int64_t start = offset;
                 offset += size.Width;
@@ -273,8 +254,8 @@ bool PictureTextEngine::WriteText(bool horizontal, std::string_view text, const 
                 if (trim && x1 <= x0) continue;
                 if (!trim || !first) writer.Append(Separator);
                 first = false;
-                writer.AppendRow(cells.Row(index, static_cast<int>(y)), static_cast<int>(x0),
-                                 static_cast<int>(x1));
+                writer.AppendRow(packed.Row(*cellOf[index], static_cast<int>(y)),
+                                 static_cast<int>(x0), static_cast<int>(x1));
                 if (writer.Stopped()) break;
             }
             writer.Append("\n");
@@ -285,7 +266,7 @@ bool PictureTextEngine::WriteText(bool horizontal, std::string_view text, const 
         int64_t offset = 0;
         for (uint32_t index : sequence) {
             if (writer.Stopped()) break;
-            const CellSize size = sizes[index];
+            const CellSize size = sizeOf(index);
             if (size.Height == 0) continue;
             const int64_t start = offset;
             offset += size.Height;
@@ -294,8 +275,8 @@ bool PictureTextEngine::WriteText(bool horizontal, std::string_view text, const 
             const int64_t x1 = std::min<int64_t>(maxX + 1, size.Width);
             for (int64_t y = y0; y < y1 && !writer.Stopped(); ++y) {
                 if (x1 > minX) {
-                    writer.AppendRow(cells.Row(index, static_cast<int>(y)), static_cast<int>(minX),
-                                     static_cast<int>(x1));
+                    writer.AppendRow(packed.Row(*cellOf[index], static_cast<int>(y)),
+                                     static_cast<int>(minX), static_cast<int>(x1));
                 }
                 writer.Append("\n");
             }
