@@ -5,7 +5,6 @@
 #include <cerrno>
 #include <charconv>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <initializer_list>
@@ -40,11 +39,20 @@ enum LongOnly {
     OptFontFile
 };
 
-// A usage error: one line on standard error, exit status 2.
+// Reading ends before the options are whole: with help or the version to print, or with a
+// usage error. Thrown inside this file only, and turned into the result.
+struct Ending {
+    ArgumentsEnd End;
+    std::string Text;
+};
+
+// A usage error: one line for standard error, exit status 2.
 [[noreturn]] void UsageError(const std::string& message) {
-    std::fprintf(stderr, "%s: %s (see '%s --help')\n", ProgramName, message.c_str(), ProgramName);
-    std::exit(2);
+    throw Ending{ArgumentsEnd::UsageError, std::string(ProgramName) + ": " + message + " (see '" +
+                                               ProgramName + " --help')\n"};
 }
+
+[[noreturn]] void Print(std::string text) { throw Ending{ArgumentsEnd::Print, std::move(text)}; }
 
 std::optional<long long> ParseWhole(std::string_view text) {
     if (!text.empty() && text.front() == '+') text.remove_prefix(1);
@@ -126,17 +134,6 @@ void ApplySettingsFile(CliOptions& options) {
     options.Fill = {stored.SolidText, stored.BlankText};
 }
 
-// Help and version go to standard output; a failure to write them is an error like any other.
-[[noreturn]] void PrintAndExit(const std::string& text) {
-    if (std::fputs(text.c_str(), stdout) == EOF || std::fflush(stdout) != 0 ||
-        std::ferror(stdout) != 0) {
-        std::fprintf(stderr, "%s: cannot write to standard output: %s\n", ProgramName,
-                     std::strerror(errno));
-        std::exit(1);
-    }
-    std::exit(0);
-}
-
 // A fill text goes to terminals as it is: control characters (escape sequences among them)
 // would drive the terminal instead of drawing, so only tab is let through; and a byte that is no
 // UTF-8 may be one too (0x9B starts an escape sequence where a terminal reads 8-bit controls).
@@ -160,7 +157,9 @@ void CheckFill(const char* which, const std::string& fill, bool columnsCounted) 
 
 }  // namespace
 
-CliOptions ParseArguments(int argc, char** argv) {
+namespace {
+
+CliOptions ReadArguments(int argc, char** argv) {
     static const option longOptions[] = {
         {"font", required_argument, nullptr, 'f'},
         {"size", required_argument, nullptr, 's'},
@@ -188,6 +187,7 @@ CliOptions ParseArguments(int argc, char** argv) {
     const char* shortOptions = ":f:s:vo:hw:t";
     CliOptions options;
     opterr = 0;
+    optind = 0;  // from the start, however often arguments were read before
     // A settings file gives the starting values; every other option, wherever it stands,
     // overrides them.
     // The first look goes over a copy: getopt reorders the arguments it scans.
@@ -275,9 +275,9 @@ CliOptions ParseArguments(int argc, char** argv) {
                 options.Font.File = optarg;
                 break;
             case 'h':
-                PrintAndExit(HelpText());
+                Print(HelpText());
             case OptVersion:
-                PrintAndExit(std::string(ProgramName) + " " + Version + "\n");
+                Print(std::string(ProgramName) + " " + Version + "\n");
             case ':':
                 UsageError(std::string("option '") + argv[optind - 1] + "' needs a value");
             default:
@@ -294,6 +294,16 @@ CliOptions ParseArguments(int argc, char** argv) {
     CheckFill("blank", options.Fill.BlankText, columnsCounted);
     CheckCombinations(options);
     return options;
+}
+
+}  // namespace
+
+ParsedArguments ParseArguments(int argc, char** argv) {
+    try {
+        return {ArgumentsEnd::Run, ReadArguments(argc, argv), {}};
+    } catch (Ending& ending) {
+        return {ending.End, {}, std::move(ending.Text)};
+    }
 }
 
 }  // namespace quillmere::cli

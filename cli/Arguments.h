@@ -52,9 +52,19 @@ struct CliOptions {
     }
 };
 
-// The options of a command line, a settings file's values under them. A usage error (a bad
-// value, an unknown option, options that do not go together) ends the tool with one line on
-// standard error and status 2; --help and --version print and end it.
-CliOptions ParseArguments(int argc, char** argv);
+// What a command line comes to: options to run with, a text that --help or --version prints
+// to standard output (status 0), or a usage error (a bad value, an unknown option, options that
+// do not go together), one line for standard error (status 2).
+enum class ArgumentsEnd { Run, Print, UsageError };
+
+struct ParsedArguments {
+    ArgumentsEnd End = ArgumentsEnd::Run;
+    CliOptions Options;  // to run with
+    std::string Text;    // to print, its line break included
+};
+
+// The options of a command line, a settings file's values under them. Reads argv with getopt,
+// which may reorder it.
+ParsedArguments ParseArguments(int argc, char** argv);
 
 }  // namespace quillmere::cli

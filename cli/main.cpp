@@ -3,9 +3,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <csignal>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <exception>
 #include <functional>
 #include <new>
@@ -81,7 +83,24 @@ quillmere::PictureWriter WriterFor(const CliOptions& options) {
 
 int Run(int argc, char** argv) {
     quillmere::UseFaceCacheFile();
-    const CliOptions options = quillmere::cli::ParseArguments(argc, argv);
+    const quillmere::cli::ParsedArguments parsed = quillmere::cli::ParseArguments(argc, argv);
+    switch (parsed.End) {
+        case quillmere::cli::ArgumentsEnd::UsageError:
+            std::fputs(parsed.Text.c_str(), stderr);
+            return 2;
+        case quillmere::cli::ArgumentsEnd::Print:
+            // A failure to write help or the version is an error like any other.
+            if (std::fputs(parsed.Text.c_str(), stdout) == EOF || std::fflush(stdout) != 0 ||
+                std::ferror(stdout) != 0) {
+                std::fprintf(stderr, "%s: cannot write to standard output: %s\n", ProgramName,
+                             std::strerror(errno));
+                return 1;
+            }
+            return 0;
+        case quillmere::cli::ArgumentsEnd::Run:
+            break;
+    }
+    const CliOptions& options = parsed.Options;
 
     if (options.ListFonts) {
         quillmere::OutputFile output(options.OutPath);
