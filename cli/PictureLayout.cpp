@@ -16,7 +16,7 @@ constexpr char BlankMark = '0';
 const FillTexts Marks{std::string(1, InkMark), std::string(1, BlankMark)};
 
 // The columns that the separator before each block takes side by side.
-constexpr size_t SeparatorWidth = 2;
+const size_t SeparatorWidth = DisplayWidth(BlockSeparator);
 
 std::string EncodeUtf8(const std::u32string& characters) {
     std::string text;

@@ -13,8 +13,6 @@ namespace quillmere {
 
 namespace {
 
-constexpr std::string_view Separator = "  ";
-
 // Eight pixels at a time: each byte of `ink` that is not zero takes `solid`, the others `blank`.
 // The bytes are handled as one 64-bit word, so the loop needs no vector instructions to be fast
 // and its stores cannot alias what it reads.
@@ -266,7 +264,7 @@ TextLines PictureTextEngine::ComposeText(bool horizontal, std::string_view text,
                                          const FontSpec& font, const FillTexts& fill, bool trim) {
     const SizedFace face = SizedFaceOf(font);
     const std::u32string characters = DecodeUtf8(text);
-    const std::string_view prefix = horizontal ? Separator : std::string_view();
+    const std::string_view prefix = horizontal ? BlockSeparator : std::string_view();
     std::vector<uint32_t> sequence;
     sequence.reserve(characters.size());
 
@@ -327,7 +325,7 @@ TextLines PictureTextEngine::ComposeText(bool horizontal, std::string_view text,
     size_t linesStarted = 0;
     for (FilledBlock& block : blocks) {
         if (!horizontal || block.Rows() <= linesStarted) continue;
-        block.DropPrefixFrom(linesStarted, Separator.size());
+        block.DropPrefixFrom(linesStarted, BlockSeparator.size());
         linesStarted = block.Rows();
     }
     std::vector<const FilledBlock*> pointers;

@@ -38,6 +38,9 @@ struct OutputSize {
     uint64_t Lines = 0;
 };
 
+// What stands before every block's row side by side: two blanks, one byte and one column each.
+inline constexpr std::string_view BlockSeparator = "  ";
+
 // Takes picture text a slice at a time, in order; false stops the writing.
 using TextSink = std::function<bool(std::string_view)>;
 

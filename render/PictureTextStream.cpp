@@ -15,8 +15,6 @@ namespace quillmere {
 
 namespace {
 
-constexpr std::string_view Separator = "  ";
-
 // The sink gets pieces of about this size.
 constexpr size_t SliceBytes = 1u << 20;
 
@@ -145,7 +143,7 @@ OutputSize PictureTextEngine::EstimateOutput(bool horizontal, std::string_view t
                                              const FontSpec& font, const FillTexts& fill) {
     const SizedFace face = SizedFaceOf(font);
     const uint64_t pixelBytes = std::max(fill.SolidText.size(), fill.BlankText.size());
-    const uint64_t separatorBytes = horizontal ? Separator.size() : 0;
+    const uint64_t separatorBytes = horizontal ? BlockSeparator.size() : 0;
     // Every distinct character sized once, then the characters summed in order.
     const std::u32string characters = DecodeUtf8(text);
     std::unordered_map<char32_t, uint32_t> indexOf;
@@ -252,7 +250,7 @@ bool PictureTextEngine::WriteText(bool horizontal, std::string_view text, const 
                 const int64_t x0 = std::max(minX, start) - start;
                 const int64_t x1 = std::min(maxX + 1, start + size.Width) - start;
                 if (trim && x1 <= x0) continue;
-                if (!trim || !first) writer.Append(Separator);
+                if (!trim || !first) writer.Append(BlockSeparator);
                 first = false;
                 writer.AppendRow(packed.Row(*cellOf[index], static_cast<int>(y)),
                                  static_cast<int>(x0), static_cast<int>(x1));
