@@ -210,9 +210,9 @@ qsizetype MemoLayout::Measure(const QChar* text, qsizetype size, MeasuredRow& ro
         line.setLeadingIncluded(true);
         line.setLineWidth(qreal(INT_MAX));
         sample.endLayout();
-        qreal height = line.height();
-        if (line.leading() < 0) height += std::ceil(line.leading());
-        known = FHeights.insert(key, {height, line.ascent()});
+        // A line's block is as high as the line, a negative leading not taken off: that
+        // applies only between the lines of one block, and a line here is a block of one line.
+        known = FHeights.insert(key, {line.height(), line.ascent()});
     }
     FLastDistinct = distinct;
     FLastHeight = *known;

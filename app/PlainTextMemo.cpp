@@ -36,9 +36,14 @@ PlainTextMemo::PlainTextMemo(QWidget* parent) : QPlainTextEdit(parent) {
     strategy.setStyleStrategy(QFont::PreferNoShaping);
     setFont(strategy);
     Adopt(new QTextDocument(this));
+    connect(this, &QPlainTextEdit::selectionChanged, this, &PlainTextMemo::RepaintSelection);
+    connect(this, &QPlainTextEdit::cursorPositionChanged, this, &PlainTextMemo::RepaintSelection);
 }
 
-PlainTextMemo::~PlainTextMemo() { FLayout->FMemo = nullptr; }
+PlainTextMemo::~PlainTextMemo() {
+    disconnect(this, nullptr, this, nullptr);
+    FLayout->FMemo = nullptr;
+}
 
 void PlainTextMemo::Adopt(QTextDocument* document, const QString* text) {
     document->setParent(this);
@@ -188,7 +193,14 @@ bool PlainTextMemo::HoldOrRefuse(QEvent* event) {
 }
 
 bool PlainTextMemo::event(QEvent* event) {
-    return HoldOrRefuse(event) || QPlainTextEdit::event(event);
+    if (HoldOrRefuse(event)) return true;
+    const bool taken = QPlainTextEdit::event(event);
+    // The highlight takes the colours of the focus; Qt paints again only what it knows of.
+    if (OwnRows() && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut)) {
+        const QTextCursor cursor = textCursor();
+        if (cursor.hasSelection()) UpdateLines(cursor.selectionStart(), cursor.selectionEnd());
+    }
+    return taken;
 }
 
 bool PlainTextMemo::viewportEvent(QEvent* event) {
@@ -243,6 +255,48 @@ void PlainTextMemo::changeEvent(QEvent* event) {
 void PlainTextMemo::scrollContentsBy(int dx, int dy) {
     const MeasureOnly measureOnly(FLayout);
     QPlainTextEdit::scrollContentsBy(dx, dy);
+}
+
+// Qt asks for a paint of the part of a selection that its own layout knows of: of lines not laid
+// out, only their first pixels; across the lines, no wider than the widest line laid out. The
+// highlight painted here spans what the lines measure, so the lines a selection leaves or
+// reaches are painted again across the view. As Qt does, a selection that keeps its anchor
+// paints only the lines between its former and its new end.
+void PlainTextMemo::RepaintSelection() {
+    const QTextCursor now = textCursor();
+    const QTextCursor before = std::exchange(FShownSelection, now);
+    // A new document is painted whole.
+    if (!OwnRows() || before.isNull() || before.document() != document()) return;
+    if (before.hasSelection() && now.hasSelection() && before.anchor() == now.anchor()) {
+        UpdateLines(std::min(before.position(), now.position()),
+                    std::max(before.position(), now.position()));
+        return;
+    }
+    if (before.hasSelection()) UpdateLines(before.selectionStart(), before.selectionEnd());
+    if (now.hasSelection()) UpdateLines(now.selectionStart(), now.selectionEnd());
+}
+
+// Asks for a paint of the lines in view that hold any of the positions [from, to], across the
+// width of the view. Only the lines in view are looked at.
+void PlainTextMemo::UpdateLines(int from, int to) {
+    const MeasureOnly measureOnly(FLayout);
+    const int height = viewport()->height();
+    qreal top = contentOffset().y();
+    qreal first = height;
+    qreal last = 0;
+    for (QTextBlock block = firstVisibleBlock(); block.isValid() && block.position() <= to;
+         block = block.next()) {
+        if (top > height) break;
+        const qreal bottom = top + blockBoundingRect(block).height();
+        if (block.position() + block.length() > from) {
+            first = std::min(first, top);
+            last = std::max(last, bottom);
+        }
+        top = bottom;
+    }
+    if (last <= first) return;
+    const int y = static_cast<int>(std::floor(first));
+    viewport()->update(0, y, viewport()->width(), static_cast<int>(std::ceil(last)) - y);
 }
 
 // The line the cursor moves to next is laid out first, so that it keeps its x.

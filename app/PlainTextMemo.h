@@ -5,6 +5,7 @@
 
 #include <QAbstractTextDocumentLayout>
 #include <QPlainTextEdit>
+#include <QTextCursor>
 
 namespace quillmere {
 
@@ -80,6 +81,8 @@ private:
     std::vector<std::unique_ptr<MeasuredRow>> LinesOf(const QString& text) const;
     bool OwnRows() const;
     void FitScrollBars();
+    void RepaintSelection();
+    void UpdateLines(int from, int to);
     QTextBlock BlockAt(qreal y) const;
     QTextBlock PageAbove() const;
     void PaintComposing(QPainter& painter, const QTextBlock& block, QPointF offset,
@@ -89,6 +92,7 @@ private:
     MemoLayout* FLayout = nullptr;
     QTextDocument* FFormer = nullptr;            // while a part is shown: the text shown before it
     std::vector<std::unique_ptr<QEvent>> FHeld;  // keys typed while a part is shown
+    QTextCursor FShownSelection;                 // the selection as last asked to be painted
 };
 
 }  // namespace quillmere

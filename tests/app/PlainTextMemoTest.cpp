@@ -16,6 +16,7 @@
 #include <QClipboard>
 #include <QInputMethodEvent>
 #include <QMimeData>
+#include <QScreen>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
@@ -37,9 +38,9 @@ QString WidePicture(const QString& fill, const QString& blank, int rows = 40, in
     return picture;
 }
 
-void Prepare(QPlainTextEdit& editor, const QString& family) {
+void Prepare(QPlainTextEdit& editor, const QString& family, int pixelSize = 14) {
     QFont font(family);
-    font.setPixelSize(14);
+    font.setPixelSize(pixelSize);
     font.setStyleStrategy(QFont::PreferNoShaping);
     editor.setFont(font);
     editor.setLineWrapMode(QPlainTextEdit::NoWrap);
@@ -55,9 +56,9 @@ struct Pair {
     quillmere::PlainTextMemo Memo;
     QPlainTextEdit Qt;
 
-    Pair(const QString& family, const QString& text) {
-        Prepare(Memo, family);
-        Prepare(Qt, family);
+    Pair(const QString& family, const QString& text, int pixelSize = 14) {
+        Prepare(Memo, family, pixelSize);
+        Prepare(Qt, family, pixelSize);
         Memo.setPlainText(text);
         Qt.setPlainText(text);
         Settle();
@@ -132,6 +133,7 @@ struct Look {
     const char* Family;
     const char* Fill;
     const char* Blank;
+    int PixelSize = 14;
 };
 
 const std::vector<Look> Looks = {
@@ -139,6 +141,7 @@ const std::vector<Look> Looks = {
     {"DejaVu Sans", "#", " "},  // the fill and the blank advance differently
     {"宋体", "回", "　"},       // fill characters from another font than the blank
     {"DejaVu Sans", "\t#", "a"},
+    {"宋体", "#", " ", 24},  // lines with a negative leading
 };
 
 TEST(PlainTextMemo, KeepsTheWindowsFontAndSkipsShaping) {
@@ -162,7 +165,7 @@ TEST(PlainTextMemo, KeepsTheWindowsFontAndSkipsShaping) {
 TEST(PlainTextMemo, ShowsAWidePictureAsQtsEditorDoes) {
     for (const Look& look : Looks) {
         SCOPED_TRACE(look.Family + std::string(" ") + look.Fill);
-        Pair pair(look.Family, WidePicture(look.Fill, look.Blank));
+        Pair pair(look.Family, WidePicture(look.Fill, look.Blank), look.PixelSize);
         EXPECT_GT(pair.Memo.horizontalScrollBar()->maximum(), 1000);
         EXPECT_GT(pair.Memo.verticalScrollBar()->maximum(), 10);
         pair.ExpectSameScrollBars();
@@ -196,7 +199,7 @@ TEST(PlainTextMemo, LaysOutNoLineForShowingThePicture) {
 TEST(PlainTextMemo, EditsAndSelectsAsQtsEditorDoes) {
     for (const Look& look : Looks) {
         SCOPED_TRACE(look.Family + std::string(" ") + look.Fill);
-        Pair pair(look.Family, WidePicture(look.Fill, look.Blank));
+        Pair pair(look.Family, WidePicture(look.Fill, look.Blank), look.PixelSize);
         pair.ScrollTo(777, 5);
         const std::vector<std::pair<const char*, std::function<void(QPlainTextEdit&)>>> steps = {
             {"click",
@@ -297,6 +300,176 @@ TEST(PlainTextMemo, SelectAllCopiesTheWholePictureAsPlainText) {
     pair.Qt.selectAll();
     pair.Both([](QPlainTextEdit& e) { e.setReadOnly(true); });
     pair.ExpectSameLook();
+}
+
+// A picture whose lines have different lengths, so that Qt's editor, knowing the width of the
+// lines it has laid out only, may take the picture for narrower than it is.
+QString RaggedPicture(const QString& fill, const QString& blank) {
+    QString picture;
+    for (int row = 0; row < 40; ++row) {
+        const int columns = 100 + row * 37 % 60;
+        for (int column = 0; column < columns; ++column) {
+            picture += (column / 5 + row) % 3 == 0 ? fill : blank;
+        }
+        picture += QLatin1Char('\n');
+    }
+    return picture;
+}
+
+// The viewport as the window holds it: what the paints asked for so far have left there, not a
+// paint made afresh.
+QImage Shown(QPlainTextEdit& editor) {
+    QWidget* window = editor.window();
+    const QPoint at = editor.viewport()->mapTo(window, QPoint(0, 0));
+    return window->screen()
+        ->grabWindow(window->winId(), at.x(), at.y(), editor.viewport()->width(),
+                     editor.viewport()->height())
+        .toImage()
+        .convertToFormat(QImage::Format_RGB32);
+}
+
+QImage Fresh(QPlainTextEdit& editor) {
+    return editor.viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+}
+
+// Where two views differ, empty when they do not.
+std::string Difference(const QImage& shown, const QImage& fresh) {
+    if (shown.size() != fresh.size()) return "sizes differ";
+    QRect box;
+    for (int y = 0; y < shown.height(); ++y) {
+        for (int x = 0; x < shown.width(); ++x) {
+            if (shown.pixel(x, y) != fresh.pixel(x, y)) box |= QRect(x, y, 1, 1);
+        }
+    }
+    if (box.isEmpty()) return {};
+    return QStringLiteral("%1x%2 at %3,%4")
+        .arg(box.width())
+        .arg(box.height())
+        .arg(box.x())
+        .arg(box.y())
+        .toStdString();
+}
+
+int HighlightedPixels(const QImage& view, const QPlainTextEdit& editor) {
+    const QRgb highlight = editor.palette().color(QPalette::Highlight).rgb();
+    int count = 0;
+    for (int y = 0; y < view.height(); ++y) {
+        for (int x = 0; x < view.width(); ++x) count += view.pixel(x, y) == highlight ? 1 : 0;
+    }
+    return count;
+}
+
+// A selection shows whole as it is made and leaves no trace of its highlight once cleared, with
+// only the paints that the editor asks for itself, as in Qt's editor; also where the lines reach
+// past those that Qt has laid out.
+TEST(PlainTextMemo, AClearedSelectionLeavesNoHighlight) {
+    using Input = std::function<void(QPlainTextEdit&)>;
+    const std::vector<std::pair<const char*, Input>> selections = {
+        {"shift right",
+         [](QPlainTextEdit& e) {
+             QTest::mouseClick(e.viewport(), Qt::LeftButton, {}, {123, 57});
+             for (int i = 0; i < 5; ++i) QTest::keyClick(&e, Qt::Key_Right, Qt::ShiftModifier);
+         }},
+        {"shift up",
+         [](QPlainTextEdit& e) {
+             QTest::mouseClick(e.viewport(), Qt::LeftButton, {}, {123, 157});
+             for (int i = 0; i < 3; ++i) QTest::keyClick(&e, Qt::Key_Up, Qt::ShiftModifier);
+         }},
+        {"shift page down",
+         [](QPlainTextEdit& e) {
+             QTest::mouseClick(e.viewport(), Qt::LeftButton, {}, {123, 57});
+             QTest::keyClick(&e, Qt::Key_PageDown, Qt::ShiftModifier);
+         }},
+        {"shift click",
+         [](QPlainTextEdit& e) {
+             QTest::mouseClick(e.viewport(), Qt::LeftButton, {}, {40, 30});
+             QTest::mouseClick(e.viewport(), Qt::LeftButton, Qt::ShiftModifier, {300, 150});
+         }},
+        {"drag",
+         [](QPlainTextEdit& e) {
+             QTest::mousePress(e.viewport(), Qt::LeftButton, {}, {40, 30});
+             QMouseEvent move(QEvent::MouseMove, QPointF(250, 120),
+                              e.viewport()->mapToGlobal(QPointF(250, 120)), Qt::NoButton,
+                              Qt::LeftButton, Qt::NoModifier);
+             QApplication::sendEvent(e.viewport(), &move);
+             QTest::mouseRelease(e.viewport(), Qt::LeftButton, {}, {250, 120});
+         }},
+        {"select all",
+         [](QPlainTextEdit& e) { QTest::keyClick(&e, Qt::Key_A, Qt::ControlModifier); }},
+    };
+    const std::vector<std::pair<const char*, Input>> clears = {
+        {"click",
+         [](QPlainTextEdit& e) {
+             QTest::mouseClick(e.viewport(), Qt::LeftButton, {}, {200, 200});
+         }},
+        {"left", [](QPlainTextEdit& e) { QTest::keyClick(&e, Qt::Key_Left); }},
+    };
+    const std::vector<Look> looks = {
+        {"宋体", "#", " ", 13},  // a line break's highlight one pixel past the lines laid out
+        {"宋体", "#", " "},
+        {"宋体", "回回", "."},
+    };
+    for (const Look& look : looks) {
+        for (const auto& [selectName, select] : selections) {
+            for (const auto& [clearName, clear] : clears) {
+                SCOPED_TRACE(look.Fill + std::string(" at ") + std::to_string(look.PixelSize) +
+                             " px, " + selectName + ", " + clearName);
+                Pair pair(look.Family, RaggedPicture(look.Fill, look.Blank), look.PixelSize);
+                // Scrolled to the right, past the end of the lines that Qt lays out.
+                pair.ScrollTo(100000, 5);
+                // The carets blink apart: compared without them.
+                pair.Both([](QPlainTextEdit& e) { e.setCursorWidth(0); });
+                for (QPlainTextEdit* editor : {static_cast<QPlainTextEdit*>(&pair.Memo),
+                                               static_cast<QPlainTextEdit*>(&pair.Qt)}) {
+                    SCOPED_TRACE(editor == &pair.Qt ? "Qt's editor" : "the editor");
+                    select(*editor);
+                    QApplication::processEvents();
+                    ASSERT_TRUE(editor->textCursor().hasSelection());
+                    const QImage selected = Shown(*editor);
+                    EXPECT_GT(HighlightedPixels(selected, *editor), 0);
+                    EXPECT_EQ(Difference(selected, Fresh(*editor)), "");
+                    // Cleared from a highlight painted whole, as any later paint leaves it.
+                    editor->viewport()->repaint();
+
+                    clear(*editor);
+                    QApplication::processEvents();
+                    ASSERT_FALSE(editor->textCursor().hasSelection());
+                    const QImage cleared = Shown(*editor);
+                    EXPECT_EQ(HighlightedPixels(cleared, *editor), 0);
+                    EXPECT_EQ(Difference(cleared, Fresh(*editor)), "");
+                }
+            }
+        }
+    }
+}
+
+// A selection takes the colours of the focus across all its lines, as in Qt's editor.
+TEST(PlainTextMemo, ASelectionChangesColourWholeWithTheFocus) {
+    Pair pair("宋体", RaggedPicture("#", " "));
+    pair.ScrollTo(100000, 5);
+    pair.Both([](QPlainTextEdit& e) {
+        e.setCursorWidth(0);
+        QPalette palette = e.palette();
+        palette.setColor(QPalette::Inactive, QPalette::Highlight, Qt::darkRed);
+        e.setPalette(palette);
+    });
+    for (QPlainTextEdit* editor :
+         {static_cast<QPlainTextEdit*>(&pair.Memo), static_cast<QPlainTextEdit*>(&pair.Qt)}) {
+        SCOPED_TRACE(editor == &pair.Qt ? "Qt's editor" : "the editor");
+        editor->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(editor));
+        editor->setFocus();
+        ASSERT_TRUE(editor->hasFocus());
+        QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
+        editor->viewport()->repaint();
+        editor->clearFocus();
+        QApplication::processEvents();
+        ASSERT_FALSE(editor->hasFocus());
+        EXPECT_EQ(Difference(Shown(*editor), Fresh(*editor)), "") << "without the focus";
+        editor->setFocus();
+        QApplication::processEvents();
+        EXPECT_EQ(Difference(Shown(*editor), Fresh(*editor)), "") << "with the focus";
+    }
 }
 
 // A part shown in place of the text keeps the former text aside, untouched; it comes back in the
