@@ -11,7 +11,7 @@
 #include <QHash>
 #include <QSet>
 
-#include "SkinSheet.h"
+#include "FileBytes.h"
 
 namespace quillmere {
 namespace {
@@ -47,7 +47,7 @@ public:
     // could lose the "Hidden=true" that takes it back.
     QHash<QString, Group> ReadGroups(const QString& path, std::uint64_t maxBytes) {
         const std::optional<std::string> bytes =
-            ReadRegularFile(QFile::encodeName(path).toStdString(), std::min(maxBytes, FBytesLeft));
+            ReadBoundedFile(QFile::encodeName(path).toStdString(), std::min(maxBytes, FBytesLeft));
         if (!bytes) return {};
         FBytesLeft -= bytes->size();
         return ParseGroups(*bytes);

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -36,6 +37,14 @@ struct FileContents {
     FileState State = FileState::Missing;
     std::string Bytes;  // empty unless State is Read
 };
+
+// The whole of a regular file (a link counts as what it leads to) of at most `maxBytes` bytes,
+// read from the one descriptor it is opened as, without blocking: a FIFO, a device or a folder is
+// refused and never waited on, and so is a file that grows while it is read. Nothing where it
+// cannot be had, with the reason (the system's words, where it gave them) in `failure` when that
+// is given.
+std::optional<std::string> ReadBoundedFile(const std::filesystem::path& path, uint64_t maxBytes,
+                                           std::string* failure = nullptr);
 
 // The whole file. Missing when nothing is at the path (or a folder on the way is a file);
 // Unreadable when something is there that cannot be read as a plain file: no permission, a

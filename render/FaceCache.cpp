@@ -1,8 +1,8 @@
 #include "FaceCache_p.h"
 
-#include <fcntl.h>
+#include "FileBytes.h"
+
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -190,38 +190,6 @@ fs::path DefaultFaceCachePath() {
     return {};
 }
 
-std::optional<std::string> ReadBoundedFile(const fs::path& path, size_t limit,
-                                           std::string* failure) {
-    const auto fail = [failure](std::string reason) -> std::optional<std::string> {
-        if (failure != nullptr) *failure = std::move(reason);
-        return std::nullopt;
-    };
-    struct Descriptor {
-        int Fd;
-        ~Descriptor() {
-            if (Fd >= 0) close(Fd);
-        }
-    } file{open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY)};
-    struct stat info {};
-    if (file.Fd < 0 || fstat(file.Fd, &info) != 0) return fail(std::strerror(errno));
-    if (!S_ISREG(info.st_mode)) return fail("not a regular file");
-    const std::string tooLarge = "larger than " + std::to_string(limit) + " bytes";
-    if (static_cast<unsigned long long>(info.st_size) > limit) return fail(tooLarge);
-    // One byte more than the file holds tells whether it grew past what stat said.
-    std::string bytes(static_cast<size_t>(info.st_size) + 1, '\0');
-    size_t got = 0;
-    while (got < bytes.size()) {
-        const ssize_t n = read(file.Fd, bytes.data() + got, bytes.size() - got);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) return fail(std::strerror(errno));
-        if (n == 0) break;
-        got += static_cast<size_t>(n);
-    }
-    if (got > limit) return fail(tooLarge);
-    bytes.resize(got);
-    return bytes;
-}
-
 FaceCache::FaceCache(fs::path file, const std::string& configuration) : FFile(std::move(file)) {
     uint64_t hash = Fnv1a(configuration);
     hash = Fnv1a(std::to_string(FcGetVersion()) + '\n', hash);
@@ -396,21 +364,14 @@ void FaceCache::Store(const std::string& faceName, const FontFile& file,
     }
     if (text.size() > MaxFileBytes) return;
 
-    // Written beside the file and renamed over it; any failure leaves the old file as it was.
+    // Replaced whole; any failure leaves the old file as it was. Whatever is at the path is the
+    // program's own file, replaced as it is.
     std::error_code error;
     fs::create_directories(FFile.parent_path(), error);
-    std::string temporary = FFile.string() + ".XXXXXX";
-    const int fd = mkstemp(temporary.data());
-    if (fd < 0) return;
-    size_t written = 0;
-    while (written < text.size()) {
-        const ssize_t n = write(fd, text.data() + written, text.size() - written);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        written += static_cast<size_t>(n);
-    }
-    const bool ok = close(fd) == 0 && written == text.size();
-    if (!ok || rename(temporary.c_str(), FFile.c_str()) != 0) unlink(temporary.c_str());
+    FileReplacement::Style style;
+    style.LikeOldFile = false;
+    FileReplacement replacement(FFile, style);
+    if (replacement.Write(text)) replacement.Commit();
 }
 
 }  // namespace quillmere

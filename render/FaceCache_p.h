@@ -58,13 +58,6 @@ private:
     std::map<std::string, FontFile> FFaces;
 };
 
-// The whole of a regular file of at most `limit` bytes, read from the one descriptor it is opened
-// as, without blocking: a FIFO, a device or a folder is refused and never waited on, and so is a
-// file that grows past the bound while it is read. Nothing where it cannot be had, with the
-// reason (the system's, where it gave one) in `failure` when that is given.
-std::optional<std::string> ReadBoundedFile(const std::filesystem::path& path, size_t limit,
-                                           std::string* failure = nullptr);
-
 // $XDG_CACHE_HOME/quillmere/faces (~/.cache when XDG_CACHE_HOME is unset or relative); empty
 // when neither is known.
 std::filesystem::path DefaultFaceCachePath();

@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QWidget>
 
+#include "FileBytes.h"
 #include "SkinSheet.h"
 
 // The marks live in this library; a static library must register its resources itself.
@@ -82,7 +83,7 @@ bool TSkinData::SetSkinFile(const QString& path) {
 }
 
 bool TSkinData::SetSkinFile(const std::filesystem::path& path) {
-    const std::optional<std::string> bytes = ReadRegularFile(path, SkinFileMaxBytes);
+    const std::optional<std::string> bytes = ReadBoundedFile(path, SkinFileMaxBytes);
     if (!bytes) return false;
     const QString sheet = QString::fromUtf8(bytes->data(), static_cast<qsizetype>(bytes->size()));
     if (!ApplyStyleSheet(sheet)) return false;

@@ -9,6 +9,7 @@
 #include <QByteArray>
 #include <QFile>
 
+#include "FileBytes.h"
 #include "SkinData.h"
 #include "SkinList.h"
 #include "SkinSheet.h"
@@ -139,7 +140,7 @@ void SkinDownloadRun::Run(const std::stop_token& stop) {
     }
     Say(QStringLiteral("下载皮肤网址列表 ") + ResultWords[true] + QStringLiteral("！"));
 
-    const std::string listText = ReadRegularFile(listFile, SkinFileMaxBytes).value_or("");
+    const std::string listText = ReadBoundedFile(listFile, SkinFileMaxBytes).value_or("");
     int succeeded = 0;
     int failed = 0;
     for (const std::string& address : SkinAddresses(listText)) {

@@ -220,35 +220,6 @@ bool CarriesMarkup(std::string_view text) {
 
 }  // namespace
 
-std::optional<std::string> ReadRegularFile(const fs::path& path, std::uint64_t maxBytes) {
-    // Not blocking: opening a pipe would otherwise wait for a writer.
-    const FileDescriptor file(open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-    if (file.Get() < 0) return std::nullopt;
-    struct stat status {};
-    if (fstat(file.Get(), &status) != 0 || !S_ISREG(status.st_mode)) return std::nullopt;
-    if (status.st_size < 0 || static_cast<std::uint64_t>(status.st_size) > maxBytes) {
-        return std::nullopt;
-    }
-    std::string bytes(static_cast<std::size_t>(status.st_size), '\0');
-    std::size_t filled = 0;
-    // One byte more than the file said it holds shows a file that grew meanwhile.
-    char extra = 0;
-    while (true) {
-        char* into = filled < bytes.size() ? bytes.data() + filled : &extra;
-        const std::size_t room = filled < bytes.size() ? bytes.size() - filled : 1;
-        const ssize_t got = read(file.Get(), into, room);
-        if (got < 0) {
-            if (errno == EINTR) continue;
-            return std::nullopt;
-        }
-        if (got == 0) break;
-        if (filled >= bytes.size()) return std::nullopt;
-        filled += static_cast<std::size_t>(got);
-    }
-    bytes.resize(filled);
-    return bytes;
-}
-
 std::vector<std::string> SheetFileReferences(std::string_view sheet) {
     std::set<std::string> found;
     std::string reading(sheet);

@@ -16,11 +16,6 @@ inline constexpr std::uint64_t SkinFileMaxBytes = 1u << 20;
 // An image or other file that a skin names may be larger than a sheet, but not without bound.
 inline constexpr std::uint64_t SkinNamedFileMaxBytes = 16u << 20;
 
-// The bytes of `path` when it is a regular file (a link counts as what it leads to) of at most
-// `maxBytes` bytes. A pipe, device or folder is never read from, so this never waits for a writer.
-std::optional<std::string> ReadRegularFile(const std::filesystem::path& path,
-                                           std::uint64_t maxBytes);
-
 // Every local path that Qt might open for the UTF-8 style sheet `sheet`, found generously: each
 // "url(...)" anywhere in the text (comments and strings included), read as Qt's style-sheet
 // reader reads it (its escapes decoded, quotes removed) and in the other forms it could take

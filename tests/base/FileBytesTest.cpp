@@ -2,7 +2,9 @@
 
 #include <cerrno>
 #include <filesystem>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <sys/stat.h>
@@ -116,6 +118,29 @@ TEST_F(FileReplacementTest, TheReplacedFileKeepsOwnerGroupAndMode) {
     EXPECT_EQ(status.st_gid, 8765u);
     EXPECT_EQ(status.st_mode & 07777, 02640u);
     EXPECT_EQ(ReadAll(FPath), "new");
+}
+
+// A bounded read takes a regular file within its bound and nothing else, and says why; none of
+// what it refuses is waited on.
+TEST_F(FileReplacementTest, ABoundedReadTakesOnlyRegularFilesAndSaysWhy) {
+    const fs::path folder = FFolder.Path();
+    WriteAll(folder / "small", "0123456789");
+    ASSERT_EQ(mkfifo((folder / "pipe").c_str(), 0600), 0);
+    fs::create_symlink(folder / "small", folder / "link");
+    EXPECT_EQ(ReadBoundedFile(folder / "small", 10), "0123456789");
+    EXPECT_EQ(ReadBoundedFile(folder / "link", 10), "0123456789");
+    const std::vector<std::pair<fs::path, std::string>> refused = {
+        {folder / "small", "larger than 9 bytes"},
+        {folder / "pipe", "not a regular file"},
+        {folder, "not a regular file"},
+        {"/dev/zero", "not a regular file"},
+        {folder / "missing", "No such file"},
+    };
+    for (const auto& [path, reason] : refused) {
+        std::string failure;
+        EXPECT_EQ(ReadBoundedFile(path, 9, &failure), std::nullopt) << path;
+        EXPECT_NE(failure.find(reason), std::string::npos) << path << ": " << failure;
+    }
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "FileBytes.h"
 #include "SkinFolder.h"
 #include "TempFolder.h"
 
@@ -16,7 +17,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using quillmere::CheckSheetFiles;
-using quillmere::ReadRegularFile;
+using quillmere::ReadBoundedFile;
 using quillmere::SheetFileReferences;
 using quillmere::test::TempFolder;
 using quillmere::test::WriteAll;
@@ -46,11 +47,11 @@ protected:
 
 TEST_F(SheetFilesTest, ReadsOnlyRegularFilesWithinTheBound) {
     WriteAll("small.skn", "QWidget {}");
-    EXPECT_EQ(ReadRegularFile("small.skn", 10), "QWidget {}");
-    EXPECT_EQ(ReadRegularFile("small.skn", 9), std::nullopt);
+    EXPECT_EQ(ReadBoundedFile("small.skn", 10), "QWidget {}");
+    EXPECT_EQ(ReadBoundedFile("small.skn", 9), std::nullopt);
     // None of these waits: no writer is needed, nothing is read from a device.
     for (const char* path : {"pipe", "folder", "missing", "/dev/null", "/dev/zero"}) {
-        EXPECT_EQ(ReadRegularFile(path, 1000), std::nullopt) << path;
+        EXPECT_EQ(ReadBoundedFile(path, 1000), std::nullopt) << path;
     }
 }
 
