@@ -1,10 +1,20 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace quillmere {
+
+// The character of the valid UTF-8 sequence that starts `text`, and the bytes it takes; a Length
+// of 0 where the first byte starts no valid sequence (overlong forms and surrogates included)
+// or `text` is empty.
+struct Utf8Sequence {
+    char32_t Code = 0;
+    size_t Length = 0;
+};
+Utf8Sequence DecodeFirstUtf8(std::string_view text);
 
 // Splits UTF-8 text into code points; a byte that starts no valid sequence becomes U+FFFD.
 std::u32string DecodeUtf8(std::string_view text);

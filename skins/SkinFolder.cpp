@@ -3,42 +3,12 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "Utf8.h"
+
 namespace quillmere {
 namespace {
 
 namespace fs = std::filesystem;
-
-// The code point of the valid UTF-8 sequence that starts `text`, and its length; a length of 0
-// when the first byte starts no valid sequence (overlong forms and surrogates included).
-struct Decoded {
-    std::uint32_t Code = 0;
-    std::size_t Length = 0;
-};
-
-Decoded DecodeUtf8(std::string_view text) {
-    const auto byte = [&text](std::size_t i) { return static_cast<unsigned char>(text[i]); };
-    const unsigned char lead = byte(0);
-    if (lead < 0x80) return {lead, 1};
-    std::size_t length = 0;
-    std::uint32_t code = 0;
-    std::uint32_t least = 0;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2, code = lead & 0x1F, least = 0x80;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3, code = lead & 0x0F, least = 0x800;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4, code = lead & 0x07, least = 0x10000;
-    } else {
-        return {};
-    }
-    if (text.size() < length) return {};
-    for (std::size_t i = 1; i < length; ++i) {
-        if ((byte(i) & 0xC0) != 0x80) return {};
-        code = (code << 6) | (byte(i) & 0x3F);
-    }
-    if (code < least || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return {};
-    return {code, length};
-}
 
 // Characters that show as nothing, as a blank or as something else: controls, format and
 // joining characters, spaces other than the plain one, variation selectors, tags, private use,
@@ -82,7 +52,7 @@ std::string ShownFileName(std::string_view name) {
     std::string shown;
     char escape[16];
     for (std::size_t at = 0; at < name.size();) {
-        const Decoded decoded = DecodeUtf8(name.substr(at));
+        const Utf8Sequence decoded = DecodeFirstUtf8(name.substr(at));
         if (decoded.Length == 0) {
             std::snprintf(escape, sizeof escape, "\\x%02X", static_cast<unsigned char>(name[at]));
             shown += escape;
@@ -111,7 +81,7 @@ bool IsStorableFileName(std::string_view name) {
         return false;
     }
     for (std::size_t at = 0; at < name.size();) {
-        const Decoded decoded = DecodeUtf8(name.substr(at));
+        const Utf8Sequence decoded = DecodeFirstUtf8(name.substr(at));
         if (decoded.Length == 0 || decoded.Code < 32 || decoded.Code == 127) return false;
         at += decoded.Length;
     }

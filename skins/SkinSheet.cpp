@@ -1,14 +1,11 @@
 #include "SkinSheet.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <set>
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
-#include "FileBytes.h"
+#include "Utf8.h"
 
 namespace quillmere {
 namespace {
@@ -37,20 +34,6 @@ bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
     return true;
 }
 
-void AppendUtf8(std::string& out, unsigned code) {
-    if (code >= 0xD800 && code <= 0xDFFF) code = 0xFFFD;  // a lone half of a pair
-    if (code < 0x80) {
-        out += static_cast<char>(code);
-    } else if (code < 0x800) {
-        out += static_cast<char>(0xC0 | (code >> 6));
-        out += static_cast<char>(0x80 | (code & 0x3F));
-    } else {
-        out += static_cast<char>(0xE0 | (code >> 12));
-        out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (code & 0x3F));
-    }
-}
-
 // One pass of the escape decoding that Qt's style-sheet reader runs over a sheet before reading
 // it: a backslash with up to six hex digits (a seventh stays text) becomes that character when
 // it fits in 16 bits; every other backslash stays. With `eatBlank`, one blank after the digits
@@ -77,7 +60,8 @@ std::string DecodeEscapes(std::string_view text, bool eatBlank = false) {
             out += text[i++];
             continue;
         }
-        AppendUtf8(out, code);
+        // A lone half of a surrogate pair stands for no character.
+        AppendUtf8(out, code >= 0xD800 && code <= 0xDFFF ? 0xFFFD : code);
         i += 1 + digits;
         if (eatBlank && i < text.size() && IsBlank(text[i])) ++i;
     }
