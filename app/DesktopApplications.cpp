@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include <QDir>
 #include <QDirIterator>
@@ -12,6 +13,7 @@
 #include <QSet>
 
 #include "FileBytes.h"
+#include "UserFolders.h"
 
 namespace quillmere {
 namespace {
@@ -61,15 +63,14 @@ QStringList ListValue(const Group& group, const QString& key) {
     return group.value(key).split(QLatin1Char(';'), Qt::SkipEmptyParts);
 }
 
-QStringList WithEnvironment(const char* homeVariable, const QString& homeFallback,
-                            const char* dirsVariable, const QString& dirsFallback) {
+QStringList WithEnvironment(const char* homeVariable, std::string_view underHome,
+                            const char* dirsVariable, std::string_view dirsFallback) {
     QStringList folders;
-    const QString home = qEnvironmentVariable(homeVariable);
-    folders << (QDir::isAbsolutePath(home) ? home : QDir::homePath() + homeFallback);
-    QString dirs = qEnvironmentVariable(dirsVariable);
-    if (dirs.isEmpty()) dirs = dirsFallback;
-    for (const QString& dir : dirs.split(QLatin1Char(':'), Qt::SkipEmptyParts)) {
-        if (QDir::isAbsolutePath(dir)) folders << dir;
+    if (const std::string home = XdgBaseFolder(homeVariable, underHome); !home.empty()) {
+        folders << QFile::decodeName(home.c_str());
+    }
+    for (const std::string& dir : XdgSearchFolders(dirsVariable, dirsFallback)) {
+        folders << QFile::decodeName(dir.c_str());
     }
     return folders;
 }
@@ -134,11 +135,10 @@ private:
 
 DesktopFolders DesktopFoldersFromEnvironment() {
     DesktopFolders folders;
-    folders.ConfigDirs = WithEnvironment("XDG_CONFIG_HOME", QStringLiteral("/.config"),
-                                         "XDG_CONFIG_DIRS", QStringLiteral("/etc/xdg"));
-    folders.DataDirs =
-        WithEnvironment("XDG_DATA_HOME", QStringLiteral("/.local/share"), "XDG_DATA_DIRS",
-                        QStringLiteral("/usr/local/share:/usr/share"));
+    folders.ConfigDirs =
+        WithEnvironment("XDG_CONFIG_HOME", "/.config", "XDG_CONFIG_DIRS", "/etc/xdg");
+    folders.DataDirs = WithEnvironment("XDG_DATA_HOME", "/.local/share", "XDG_DATA_DIRS",
+                                       "/usr/local/share:/usr/share");
     for (const QString& name :
          qEnvironmentVariable("XDG_CURRENT_DESKTOP").split(QLatin1Char(':'), Qt::SkipEmptyParts)) {
         folders.DesktopNames << name.toLower();

@@ -1,9 +1,13 @@
 #include "ProgramFolders.h"
 
+#include <string>
+
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 #include "SettingsFile.h"
+#include "UserFolders.h"
 #include "Version.h"
 
 namespace quillmere {
@@ -17,10 +21,11 @@ QString Joined(const QString& folder, const QString& name) {
     return folder.endsWith(QLatin1Char('/')) ? folder + name : folder + QLatin1Char('/') + name;
 }
 
-QString BaseFolder(const char* variable, const QString& fallbackUnderHome) {
-    const QString value = qEnvironmentVariable(variable);
-    if (!value.isEmpty() && QDir::isAbsolutePath(value)) return QDir::cleanPath(value);
-    return Joined(QDir::homePath(), fallbackUnderHome);
+QString BaseFolder(const char* variable, const char* underHome) {
+    const std::string folder = XdgBaseFolder(variable, std::string("/") + underHome);
+    // Without a home folder, Qt's stands in for it: the root folder.
+    if (folder.empty()) return Joined(QDir::homePath(), QString::fromLatin1(underHome));
+    return QDir::cleanPath(QFile::decodeName(folder.c_str()));
 }
 
 // The prefix of an installed program in `programDir`, or an empty text where the program does
@@ -44,8 +49,7 @@ QString InstallPrefix(const QString& programDir) {
 }  // namespace
 
 UserFolders UserFoldersFromEnvironment() {
-    return {BaseFolder("XDG_CONFIG_HOME", QStringLiteral(".config")),
-            BaseFolder("XDG_DATA_HOME", QStringLiteral(".local/share"))};
+    return {BaseFolder("XDG_CONFIG_HOME", ".config"), BaseFolder("XDG_DATA_HOME", ".local/share")};
 }
 
 ProgramFolders FindProgramFolders(const QString& programDir, const QString& appName,

@@ -1,6 +1,7 @@
 #include "FaceCache_p.h"
 
 #include "FileBytes.h"
+#include "UserFolders.h"
 
 #include <sys/stat.h>
 
@@ -94,12 +95,7 @@ std::vector<std::string> Strings(FcStrList* list) {
     return strings;
 }
 
-std::string ConfigHome() {
-    const std::string xdg = Environment("XDG_CONFIG_HOME");
-    if (!xdg.empty() && xdg.front() == '/') return xdg;
-    const std::string home = Environment("HOME");
-    return home.empty() ? std::string() : home + "/.config";
-}
+std::string ConfigHome() { return XdgBaseFolder("XDG_CONFIG_HOME", "/.config"); }
 
 // Calls `use` with the opening tag and the trimmed content of every `element` of a
 // configuration's text that has content.
@@ -181,13 +177,8 @@ void AddConfiguredPaths(const std::string& configFile, std::set<std::string>& pa
 }  // namespace
 
 fs::path DefaultFaceCachePath() {
-    const std::string xdg = Environment("XDG_CACHE_HOME");
-    if (!xdg.empty() && xdg.front() == '/') return fs::path(xdg) / "quillmere" / "faces";
-    const std::string home = Environment("HOME");
-    if (!home.empty() && home.front() == '/') {
-        return fs::path(home) / ".cache" / "quillmere" / "faces";
-    }
-    return {};
+    const std::string cache = XdgBaseFolder("XDG_CACHE_HOME", "/.cache");
+    return cache.empty() ? fs::path() : fs::path(cache) / "quillmere" / "faces";
 }
 
 FaceCache::FaceCache(fs::path file, const std::string& configuration) : FFile(std::move(file)) {
