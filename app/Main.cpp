@@ -208,7 +208,7 @@ void TMainForm::ToolsMenuTxtOutClick() {
             const uint64_t bytes =
                 quillmere::ShownBytes(FEngine, horizontal, input, font, fill, MaxShownBytes);
             if (bytes <= MaxBytesMadeAtOnce) {
-                FUi->Memo->setPlainText(
+                FUi->Memo->ShowText(
                     *quillmere::WriteShownText(FEngine, horizontal, input, font, fill, bytes, {}));
                 return;
             }
@@ -233,7 +233,7 @@ void TMainForm::ShowLargePicture(bool horizontal, const std::string& input,
         });
     // An estimate counts every pixel as the longer fill text: the picture may be smaller.
     if (start.Whole) {
-        memo->setPlainText(start.Text);
+        memo->ShowText(start.Text);
         return;
     }
     // Started first: a thread that cannot be had leaves the editor as it was.

@@ -39,8 +39,8 @@ class MemoLayout final : public QPlainTextDocumentLayout {
 public:
     explicit MemoLayout(QTextDocument* document) : QPlainTextDocumentLayout(document) {}
 
-    const PlainTextMemo* FMemo = nullptr;  // whose cursor's line Qt may lay out; none when null
-    int FMeasureOnly = 0;                  // while above 0, Qt lays out no line at all
+    // The editor whose text cursor's line Qt may lay out; none when null.
+    void SetEditor(const PlainTextMemo* memo) { FMemo = memo; }
 
     bool OwnRows() const;
     QRectF blockBoundingRect(const QTextBlock& block) const override;
@@ -90,6 +90,9 @@ private:
     mutable std::vector<char32_t> FDistinct;      // the characters of the line being measured
     mutable std::vector<char32_t> FLastDistinct;  // those of the line measured last, sorted,
     mutable std::pair<qreal, qreal> FLastHeight;  // and its height and baseline
+    friend class MeasureOnly;
+    const PlainTextMemo* FMemo = nullptr;
+    int FMeasureOnly = 0;  // while above 0, Qt lays out no line at all
     std::vector<std::unique_ptr<MeasuredRow>> FPremeasured;
     bool FUsePremeasured = false;
     qreal FWidest = 0;

@@ -42,7 +42,7 @@ PlainTextMemo::PlainTextMemo(QWidget* parent) : QPlainTextEdit(parent) {
 
 PlainTextMemo::~PlainTextMemo() {
     disconnect(this, nullptr, this, nullptr);
-    FLayout->FMemo = nullptr;
+    FLayout->SetEditor(nullptr);
 }
 
 void PlainTextMemo::Adopt(QTextDocument* document, const QString* text) {
@@ -62,7 +62,7 @@ void PlainTextMemo::Adopt(QTextDocument* document, const QString* text) {
 // Shows a document that already has its layout; the scroll bars are the caller's to fit.
 void PlainTextMemo::Install(QTextDocument* document, MemoLayout* layout) {
     if (FLayout != nullptr) {
-        FLayout->FMemo = nullptr;
+        FLayout->SetEditor(nullptr);
         // Qt brings the new document's cursor into view as it shows it, reading the lines of
         // the cursor's line, which are not laid out yet: from the top the cursor is in view.
         ScrollTo({0, 0});
@@ -74,7 +74,7 @@ void PlainTextMemo::Install(QTextDocument* document, MemoLayout* layout) {
         if (document->defaultFont() != font()) document->setDefaultFont(font());
         setDocument(document);
     }
-    FLayout->FMemo = this;
+    FLayout->SetEditor(this);
     // Connected after Qt's editor, which connects itself anew to every document it shows: the
     // scroll bars fitted here are the ones that stay.
     disconnect(layout, &QAbstractTextDocumentLayout::documentSizeChanged, this,
@@ -92,7 +92,7 @@ void PlainTextMemo::ScrollTo(QPoint values) {
 
 bool PlainTextMemo::OwnRows() const { return FLayout != nullptr && FLayout->OwnRows(); }
 
-void PlainTextMemo::setPlainText(const QString& text) {
+void PlainTextMemo::ShowText(const QString& text) {
     {
         const MeasureOnly measureOnly(FLayout);
         if (OwnRows()) FLayout->Premeasure(text);
@@ -105,7 +105,7 @@ void PlainTextMemo::setPlainText(const QString& text) {
 void PlainTextMemo::ShowPart(const QString& part) {
     QTextDocument* const shown = document();
     Adopt(new QTextDocument(this));
-    setPlainText(part);
+    ShowText(part);
     if (FFormer == nullptr) {
         FFormer = shown;
     } else {
@@ -403,6 +403,115 @@ void PlainTextMemo::PaintComposing(QPainter& painter, const QTextBlock& block, Q
     }
 }
 
+namespace {
+
+// The characters of one line that a paint covers, [First, Last) of Part (the line's text from
+// column From on), with the x of each from First to Last.
+struct LineInView {
+    QString Part;
+    qsizetype From = 0;
+    qsizetype First = 0;
+    qsizetype Last = 0;
+    std::vector<qreal> Xs;
+    qreal X0 = 0;  // where the line's text starts in the view
+
+    // The x of a column of Part, clamped to the characters in view.
+    qreal XOf(qsizetype column) const {
+        return X0 + Xs[static_cast<std::size_t>(std::clamp(column, First, Last) - First)];
+    }
+
+    // Draws Part's characters [begin, end) in runs between tabs, which only move the pen.
+    void Draw(QPainter& painter, qreal baseline, qsizetype begin, qsizetype end) const {
+        for (qsizetype runStart = begin; runStart < end;) {
+            qsizetype runEnd = runStart;
+            while (runEnd < end && Part[runEnd] != u'\t') ++runEnd;
+            if (runEnd > runStart) {
+                painter.drawText(QPointF(XOf(runStart), baseline),
+                                 Part.mid(runStart, runEnd - runStart));
+            }
+            runStart = runEnd + 1;
+        }
+    }
+};
+
+// The characters of a measured line between the x `left` and `right`, from the start of its
+// text: found from the nearest stop before them, walking at most StopSpacing characters.
+LineInView FindLineInView(const MemoLayout& layout, const QTextBlock& block, const MeasuredRow& row,
+                          qreal x0, qreal left, qreal right) {
+    LineInView line;
+    line.X0 = x0;
+    const int length = block.length() - 1;
+    const auto stopAt = [&row](qreal x) {
+        const auto after = std::upper_bound(row.Stops.begin(), row.Stops.end(), x);
+        return after == row.Stops.begin() ? qsizetype(0) : qsizetype(after - row.Stops.begin() - 1);
+    };
+    line.From = row.Stops.empty() ? 0 : stopAt(left) * StopSpacing;
+    const qsizetype to =
+        row.Stops.empty() ? 0 : std::min<qsizetype>(length, (stopAt(right) + 1) * StopSpacing);
+    line.Part = LinePart(block, static_cast<int>(line.From), static_cast<int>(to));
+    qreal x = row.Stops.empty() ? 0 : row.Stops[static_cast<std::size_t>(line.From / StopSpacing)];
+    qsizetype i = 0;
+    while (i < line.Part.size() && layout.After(line.Part, i, x) <= left) {
+        x = layout.After(line.Part, i++, x);
+    }
+    line.First = i;
+    line.Xs.push_back(x);
+    while (i < line.Part.size() && x < right) {
+        x = layout.After(line.Part, i++, x);
+        line.Xs.push_back(x);
+    }
+    line.Last = i;
+    return line;
+}
+
+}  // namespace
+
+// A line's text in view, its selections over it, and the cursor where it stands in it.
+void PlainTextMemo::PaintLine(QPainter& painter, const QTextBlock& block, const QRectF& rect,
+                              const QRect& area,
+                              const QAbstractTextDocumentLayout::PaintContext& context) {
+    const MeasuredRow& row = FLayout->RowOf(block);
+    const qreal x0 = contentOffset().x() + document()->documentMargin();
+    const LineInView line =
+        FindLineInView(*FLayout, block, row, x0, area.left() - x0, area.right() + 1 - x0);
+    const qreal baseline = rect.top() + row.Baseline;
+    line.Draw(painter, baseline, line.First, line.Last);
+
+    const int position = block.position();
+    const int length = block.length() - 1;
+    const qreal blankWidth =
+        QFontMetricsF(document()->defaultFont(), viewport()).horizontalAdvance(u' ');
+    for (const QAbstractTextDocumentLayout::Selection& selection : context.selections) {
+        const qsizetype start = selection.cursor.selectionStart() - position - line.From;
+        const qsizetype end = selection.cursor.selectionEnd() - position - line.From;
+        if (start >= end || start > line.Last || end < line.First) continue;
+        const qreal x1 = line.XOf(start);
+        qreal x2 = line.XOf(end);
+        // A selection over the line break shows as a blank's width past the text.
+        if (end + line.From > length && line.Last + line.From == length) x2 += blankWidth;
+        const QRectF selected(x1, rect.top(), x2 - x1, row.Height);
+        if (selected.width() <= 0) continue;
+        painter.fillRect(selected.toAlignedRect(), selection.format.background());
+        painter.save();
+        painter.setClipRect(selected.intersected(QRectF(area)));
+        if (selection.format.hasProperty(QTextFormat::ForegroundBrush)) {
+            painter.setPen(selection.format.foreground().color());
+        }
+        line.Draw(painter, baseline, std::max(start, line.First), std::min(end, line.Last));
+        painter.restore();
+    }
+
+    const bool showCursor =
+        !isReadOnly() || (textInteractionFlags() & Qt::TextSelectableByKeyboard);
+    const qsizetype cursor = context.cursorPosition - position - line.From;
+    if (showCursor && context.cursorPosition >= position &&
+        context.cursorPosition < position + block.length() && cursor >= line.First &&
+        cursor <= line.Last) {
+        painter.fillRect(QRectF(line.XOf(cursor), rect.top(), cursorWidth(), row.Height),
+                         context.palette.text().color());
+    }
+}
+
 // Paints as QPlainTextEdit does, but only the characters in view, at the x their advances give.
 void PlainTextMemo::paintEvent(QPaintEvent* event) {
     if (!OwnRows() || (document()->isEmpty() && !placeholderText().isEmpty())) {
@@ -423,12 +532,7 @@ void PlainTextMemo::paintEvent(QPaintEvent* event) {
     painter.setClipRect(area);
     painter.setFont(document()->defaultFont());
     const QAbstractTextDocumentLayout::PaintContext context = getPaintContext();
-    const QColor textColour = context.palette.text().color();
-    painter.setPen(textColour);
-    const bool showCursor =
-        !isReadOnly() || (textInteractionFlags() & Qt::TextSelectableByKeyboard);
-    const qreal blankWidth =
-        QFontMetricsF(document()->defaultFont(), viewport()).horizontalAdvance(u' ');
+    painter.setPen(context.palette.text().color());
 
     for (QTextBlock block = firstVisibleBlock(); block.isValid(); block = block.next()) {
         const QRectF rect = blockBoundingRect(block).translated(offset);
@@ -437,81 +541,7 @@ void PlainTextMemo::paintEvent(QPaintEvent* event) {
         if (inView && !block.layout()->preeditAreaText().isEmpty()) {
             PaintComposing(painter, block, offset, area, context);
         } else if (inView) {
-            const MeasuredRow& row = FLayout->RowOf(block);
-            const qreal x0 = offset.x() + margin;
-            const qreal left = area.left() - x0;
-            const qreal right = area.right() + 1 - x0;
-            const int length = block.length() - 1;
-
-            // The characters in view, [first, last), and the x of each from first to last.
-            const auto stopAt = [&row](qreal x) {
-                const auto after = std::upper_bound(row.Stops.begin(), row.Stops.end(), x);
-                return after == row.Stops.begin() ? qsizetype(0)
-                                                  : qsizetype(after - row.Stops.begin() - 1);
-            };
-            const qsizetype from = row.Stops.empty() ? 0 : stopAt(left) * StopSpacing;
-            const qsizetype to =
-                row.Stops.empty() ? 0
-                                  : std::min<qsizetype>(length, (stopAt(right) + 1) * StopSpacing);
-            const QString part = LinePart(block, static_cast<int>(from), static_cast<int>(to));
-            qreal x =
-                row.Stops.empty() ? 0 : row.Stops[static_cast<std::size_t>(from / StopSpacing)];
-            qsizetype i = 0;
-            while (i < part.size() && FLayout->After(part, i, x) <= left)
-                x = FLayout->After(part, i++, x);
-            const qsizetype first = i;
-            std::vector<qreal> xs{x};
-            while (i < part.size() && x < right) {
-                x = FLayout->After(part, i++, x);
-                xs.push_back(x);
-            }
-            const qsizetype last = i;
-            const auto xOf = [&](qsizetype column) {  // column relative to part, clamped to view
-                return x0 + xs[static_cast<std::size_t>(std::clamp(column, first, last) - first)];
-            };
-            const qreal baseline = rect.top() + row.Baseline;
-            // Tabs only move the pen: the text is drawn in runs between them.
-            const auto drawRun = [&](qsizetype begin, qsizetype end) {
-                for (qsizetype runStart = begin; runStart < end;) {
-                    qsizetype runEnd = runStart;
-                    while (runEnd < end && part[runEnd] != u'\t') ++runEnd;
-                    if (runEnd > runStart) {
-                        painter.drawText(QPointF(xOf(runStart), baseline),
-                                         part.mid(runStart, runEnd - runStart));
-                    }
-                    runStart = runEnd + 1;
-                }
-            };
-            drawRun(first, last);
-
-            const int position = block.position();
-            for (const QAbstractTextDocumentLayout::Selection& selection : context.selections) {
-                const qsizetype start = selection.cursor.selectionStart() - position - from;
-                const qsizetype end = selection.cursor.selectionEnd() - position - from;
-                if (start >= end || start > last || end < first) continue;
-                qreal x1 = xOf(start);
-                qreal x2 = xOf(end);
-                // A selection over the line break shows as a blank's width past the text.
-                if (end + from > length && last + from == length) x2 += blankWidth;
-                const QRectF selected(x1, rect.top(), x2 - x1, row.Height);
-                if (selected.width() <= 0) continue;
-                painter.fillRect(selected.toAlignedRect(), selection.format.background());
-                painter.save();
-                painter.setClipRect(selected.intersected(QRectF(area)));
-                if (selection.format.hasProperty(QTextFormat::ForegroundBrush)) {
-                    painter.setPen(selection.format.foreground().color());
-                }
-                drawRun(std::max(start, first), std::min(end, last));
-                painter.restore();
-            }
-
-            const qsizetype cursor = context.cursorPosition - position - from;
-            if (showCursor && context.cursorPosition >= position &&
-                context.cursorPosition < position + block.length() && cursor >= first &&
-                cursor <= last) {
-                painter.fillRect(QRectF(xOf(cursor), rect.top(), cursorWidth(), row.Height),
-                                 textColour);
-            }
+            PaintLine(painter, block, rect, area, context);
         }
         offset.ry() += rect.height();
         if (offset.y() > viewportRect.height()) break;

@@ -28,9 +28,9 @@ public:
     explicit PlainTextMemo(QWidget* parent = nullptr);
     ~PlainTextMemo() override;
 
-    // Replaces the whole text, with no undo step, and lays out no line for it. (Called through
-    // a QPlainTextEdit pointer the text shows the same; Qt then lays out the cursor's line.)
-    void setPlainText(const QString& text);
+    // Replaces the whole text, with no undo step, and lays out no line for it. (Qt's
+    // setPlainText shows it the same, but lays out the cursor's line.)
+    void ShowText(const QString& text);
 
     // Shows `part`, the start of a text still being made, in place of the text shown so far,
     // which is kept aside. Until ShowWhole or KeepFormer ends the part, the editor can be
@@ -85,6 +85,8 @@ private:
     void UpdateLines(int from, int to);
     QTextBlock BlockAt(qreal y) const;
     QTextBlock PageAbove() const;
+    void PaintLine(QPainter& painter, const QTextBlock& block, const QRectF& rect,
+                   const QRect& area, const QAbstractTextDocumentLayout::PaintContext& context);
     void PaintComposing(QPainter& painter, const QTextBlock& block, QPointF offset,
                         const QRect& area,
                         const QAbstractTextDocumentLayout::PaintContext& context);

@@ -59,7 +59,7 @@ struct Pair {
     Pair(const QString& family, const QString& text, int pixelSize = 14) {
         Prepare(Memo, family, pixelSize);
         Prepare(Qt, family, pixelSize);
-        Memo.setPlainText(text);
+        Memo.ShowText(text);
         Qt.setPlainText(text);
         Settle();
     }
@@ -480,7 +480,7 @@ TEST(PlainTextMemo, APartGivesWayToTheFormerTextOrTheWhole) {
     Prepare(memo, "DejaVu Sans");
     QSignalSpy wanted(&memo, &quillmere::PlainTextMemo::WholeWanted);
     const QString former = WidePicture("#", " ");
-    memo.setPlainText(former);
+    memo.ShowText(former);
     memo.ShowPart("part\n");
     EXPECT_TRUE(memo.ShowsPart());
     EXPECT_EQ(memo.toPlainText(), "part\n");
