@@ -24,6 +24,7 @@
 #include <QUrl>
 #include <QWindowStateChangeEvent>
 
+#include "BackgroundJob.h"
 #include "DesktopApplications.h"
 #include "FontConfig.h"
 #include "Options.h"
@@ -75,7 +76,9 @@ static void InitResources() { Q_INIT_RESOURCE(icons); }
 TMainForm::TMainForm(quillmere::ProgramFolders folders, QWidget* parent)
     : QMainWindow(parent),
       FFolders(std::move(folders)),
-      FUi((InitResources(), std::make_unique<Ui::TMainForm>())) {
+      FUi((InitResources(), std::make_unique<Ui::TMainForm>())),
+      FShownMade(std::make_unique<quillmere::ShownDocument>()),
+      FShownJob(std::make_unique<quillmere::BackgroundJob>()) {
     FUi->setupUi(this);
 
     // The first panel shows hints and the window size, whichever came last.
@@ -123,8 +126,8 @@ TMainForm::TMainForm(quillmere::ProgramFolders folders, QWidget* parent)
 
     // The whole of a large picture is made on a thread of its own; whoever acts on the editor's
     // text meanwhile waits for it without stopping the window.
-    connect(&FShownJob, &quillmere::BackgroundJob::Finished, this, &TMainForm::ShownTextMade);
-    connect(&FShownJob, &quillmere::BackgroundJob::Failed, this, &TMainForm::ShownTextFailed);
+    connect(FShownJob.get(), &quillmere::BackgroundJob::Finished, this, &TMainForm::ShownTextMade);
+    connect(FShownJob.get(), &quillmere::BackgroundJob::Failed, this, &TMainForm::ShownTextFailed);
     connect(FUi->Memo, &quillmere::PlainTextMemo::WholeWanted, this, &TMainForm::WaitForShownText);
     FStopShortcut = new QShortcut(QKeySequence(Qt::Key_Escape), this);
     FStopShortcut->setEnabled(false);
@@ -196,7 +199,7 @@ void TMainForm::ToolsMenuTxtOutClick() {
     const QString text = FUi->Edit->text();
     if (text.isEmpty()) return;
     // A picture still being made gives way to this one.
-    if (FShownJob.Running()) StopShownText();
+    if (FShownJob->Running()) StopShownText();
     const quillmere::FontSpec font{FOptions.FontName, FOptions.FontHeight, logicalDpiY()};
     const bool horizontal = FUi->ToolsMenuHorzBt->isChecked();
     const std::string input = text.toStdString();
@@ -237,18 +240,18 @@ void TMainForm::ShowLargePicture(bool horizontal, const std::string& input,
         return;
     }
     // Started first: a thread that cannot be had leaves the editor as it was.
-    FShownJob.Start([this, horizontal, input, font, fill, bytes,
-                     home = thread()](std::stop_token stop) {
+    FShownJob->Start([this, horizontal, input, font, fill, bytes,
+                      home = thread()](std::stop_token stop) {
         std::optional<quillmere::ShownDocument> made =
             quillmere::MakeShownDocument(FEngine, horizontal, input, font, fill, bytes, stop, home);
-        if (made) FShownMade = std::move(*made);
+        if (made) *FShownMade = std::move(*made);
     });
     memo->ShowPart(start.Text);
     FStopShortcut->setEnabled(true);
 }
 
 void TMainForm::ShownTextMade() {
-    quillmere::ShownDocument made = std::exchange(FShownMade, {});
+    quillmere::ShownDocument made = std::exchange(*FShownMade, {});
     FUi->Memo->ShowWhole(std::move(made.Document), made.Text);
     if (std::exchange(FCopyWhenMade, false)) {
         FUi->Memo->selectAll();
@@ -258,7 +261,7 @@ void TMainForm::ShownTextMade() {
 }
 
 void TMainForm::ShownTextFailed(std::exception_ptr failure) {
-    FShownMade = {};
+    *FShownMade = {};
     FUi->Memo->KeepFormer();
     EndWaiting({});
     quillmere::RunGuarded([&failure] { RethrowForTheWindow(failure); });
@@ -266,8 +269,8 @@ void TMainForm::ShownTextFailed(std::exception_ptr failure) {
 
 // Esc while a picture is being made: the editor goes back to what it showed before.
 void TMainForm::StopShownText() {
-    FShownJob.Stop();
-    FShownMade = {};
+    FShownJob->Stop();
+    *FShownMade = {};
     FUi->Memo->KeepFormer();
     EndWaiting(QStringLiteral("已停止生成字符画。"));
 }
@@ -275,7 +278,7 @@ void TMainForm::StopShownText() {
 // Someone acts on the editor's text before the whole picture is there: the window goes on, and
 // says what it waits for.
 void TMainForm::WaitForShownText() {
-    if (!FShownJob.Running()) return;
+    if (!FShownJob->Running()) return;
     FUi->Memo->viewport()->setCursor(Qt::BusyCursor);
     FHintPanel->setText(QStringLiteral("正在生成字符画，按 Esc 停止..."));
 }
@@ -290,7 +293,7 @@ void TMainForm::EndWaiting(const QString& tip) {
 }
 
 void TMainForm::ToolsMenuCopyTextClick() {
-    if (FShownJob.Running()) {
+    if (FShownJob->Running()) {
         FCopyWhenMade = true;
         WaitForShownText();
         return;

@@ -8,10 +8,8 @@
 #include <QMainWindow>
 
 #include "AppOptions.h"
-#include "BackgroundJob.h"
 #include "PictureText.h"
 #include "ProgramFolders.h"
-#include "ShownText.h"
 #include "SkinData.h"
 
 class QAction;
@@ -25,6 +23,9 @@ class TMainForm;
 }
 
 namespace quillmere {
+
+class BackgroundJob;
+struct ShownDocument;
 
 // The program's icon: the main window's and the tray icon's.
 inline constexpr const char* AppIconPath = ":/icons/quillmere.png";
@@ -95,9 +96,11 @@ private:
     quillmere::PictureTextEngine FEngine;
     bool FCentred = false;
     Qt::WindowStates FRestoreState = Qt::WindowNoState;  // what a click on the tray icon restores
-    QSize FShownOuterSize;                // the size the first status-bar panel shows last
-    QShortcut* FStopShortcut = nullptr;   // Esc, while the whole of a picture is being made
-    bool FCopyWhenMade = false;           // the copy command waits for the whole picture
-    quillmere::ShownDocument FShownMade;  // written by FShownJob's work, read once it ended
-    quillmere::BackgroundJob FShownJob;   // uses FEngine and FShownMade, so goes before them
+    QSize FShownOuterSize;               // the size the first status-bar panel shows last
+    QShortcut* FStopShortcut = nullptr;  // Esc, while the whole of a picture is being made
+    bool FCopyWhenMade = false;          // the copy command waits for the whole picture
+    // Written by FShownJob's work, read once it ended.
+    const std::unique_ptr<quillmere::ShownDocument> FShownMade;
+    // Uses FEngine and FShownMade, so goes before them.
+    const std::unique_ptr<quillmere::BackgroundJob> FShownJob;
 };

@@ -2,7 +2,7 @@
 
 #include <QString>
 
-#include "SkinsDown.h"
+#include "SkinManagerFolders.h"
 
 namespace quillmere {
 

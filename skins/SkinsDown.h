@@ -6,6 +6,8 @@
 #include <QDialog>
 #include <QString>
 
+#include "SkinManagerFolders.h"
+
 class QListWidgetItem;
 
 namespace quillmere {
@@ -22,13 +24,6 @@ extern const QString ResultWords[2];
 
 // The skin list's address on the skin server, fixed when the program is built.
 QString SkinServerListAddress();
-
-// The folders the skin manager works in.
-struct SkinFolders {
-    QString SkinDir;        // the user's skins: listed, deleted and downloaded into
-    QString ListFile;       // where a download run keeps the skin list while it runs
-    QString SharedSkinDir;  // installed with the program: listed and applied only; may be empty
-};
 
 // The skin manager: lists the skin files of the skins folders, applies one the moment it is
 // chosen, deletes skin files, and downloads skins from the skin server.
