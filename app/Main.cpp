@@ -190,9 +190,9 @@ void TMainForm::SaveSettings() {
     // An installed program's settings folder comes with the first save; a failure shows as the
     // file's own.
     QDir().mkpath(QFileInfo(SettingsPath()).path());
-    const quillmere::SaveResult result =
+    const quillmere::Outcome result =
         quillmere::SaveOptions(QFile::encodeName(SettingsPath()).toStdString(), FOptions);
-    if (!result.Ok) throw std::runtime_error(result.Message);
+    if (!result.Ok) throw std::runtime_error(result.Explained());
 }
 
 void TMainForm::ToolsMenuTxtOutClick() {

@@ -95,11 +95,12 @@ FileContents ReadFileBytes(const fs::path& path) {
     FileDescriptor descriptor(open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
     if (descriptor.Get() < 0) {
         const bool missing = errno == ENOENT || errno == ENOTDIR;
-        return {missing ? FileState::Missing : FileState::Unreadable, {}};
+        return {missing ? FileState::Missing : FileState::Unreadable, {}, errno};
     }
     struct stat status {};
-    if (fstat(descriptor.Get(), &status) != 0 || !S_ISREG(status.st_mode)) {
-        return {FileState::Unreadable, {}};
+    if (fstat(descriptor.Get(), &status) != 0) return {FileState::Unreadable, {}, errno};
+    if (!S_ISREG(status.st_mode)) {
+        return {FileState::Unreadable, {}, S_ISDIR(status.st_mode) ? EISDIR : EINVAL};
     }
     std::string bytes;
     bytes.reserve(static_cast<size_t>(status.st_size));
@@ -109,7 +110,7 @@ FileContents ReadFileBytes(const fs::path& path) {
         if (got == 0) break;
         if (got < 0) {
             if (errno == EINTR) continue;
-            return {FileState::Unreadable, {}};
+            return {FileState::Unreadable, {}, errno};
         }
         bytes.append(buffer, static_cast<size_t>(got));
     }
@@ -180,9 +181,11 @@ bool FileReplacement::Commit() {
     return true;
 }
 
-bool ReplaceFileBytes(const fs::path& path, std::string_view bytes) {
+bool ReplaceFileBytes(const fs::path& path, std::string_view bytes, int* error) {
     FileReplacement replacement(path);
-    return replacement.Write(bytes) && replacement.Commit();
+    const bool replaced = replacement.Write(bytes) && replacement.Commit();
+    if (error != nullptr) *error = replacement.Error();
+    return replaced;
 }
 
 }  // namespace quillmere

@@ -36,6 +36,7 @@ enum class FileState { Read, Missing, Unreadable };
 struct FileContents {
     FileState State = FileState::Missing;
     std::string Bytes;  // empty unless State is Read
+    int Error = 0;      // errno of a file that is Missing or Unreadable, where there was one
 };
 
 // The whole of a regular file (a link counts as what it leads to) of at most `maxBytes` bytes,
@@ -101,7 +102,8 @@ private:
 
 // Makes `bytes` the file's contents through a FileReplacement. False, with the old file as it
 // was, when the file is read-only or not a plain file, the folder cannot take the new file, or
-// any write fails (a full disk).
-bool ReplaceFileBytes(const std::filesystem::path& path, std::string_view bytes);
+// any write fails (a full disk); the failure's errno in `error` when that is given.
+bool ReplaceFileBytes(const std::filesystem::path& path, std::string_view bytes,
+                      int* error = nullptr);
 
 }  // namespace quillmere

@@ -63,10 +63,10 @@ TAppOptions LoadOptions(const std::filesystem::path& path) {
     return options;
 }
 
-SaveResult SaveOptions(const std::filesystem::path& path, const TAppOptions& options) {
-    const SaveResult failed{false, "Unable to write to " + path.string()};
+Outcome SaveOptions(const std::filesystem::path& path, const TAppOptions& options) {
+    const std::string failed = "Unable to write to " + path.string();
     const FileContents old = ReadFileBytes(path);
-    if (old.State == FileState::Unreadable) return failed;
+    if (old.State == FileState::Unreadable) return Outcome::Failed(failed, old.Error);
     IniFile ini(old.Bytes);
     ini.WriteBool(Section, OpenLastKey, options.OpenLast);
     WriteStoredText(ini, LastDocKey, options.LastDoc);
@@ -76,8 +76,10 @@ SaveResult SaveOptions(const std::filesystem::path& path, const TAppOptions& opt
     ini.WriteBool(Section, HorizontalKey, options.Horizontal);
     ini.WriteString(Section, SolidTextKey, WrapFillText(options.SolidText));
     ini.WriteString(Section, BlankTextKey, WrapFillText(options.BlankText));
-    if (!ReplaceFileBytes(path, ini.Bytes())) return failed;
-    return {};
+    if (int error = 0; !ReplaceFileBytes(path, ini.Bytes(), &error)) {
+        return Outcome::Failed(failed, error);
+    }
+    return Outcome::Done();
 }
 
 }  // namespace quillmere

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "AppOptions.h"
+#include "Outcome.h"
 
 namespace quillmere {
 
@@ -18,19 +19,13 @@ std::string SettingsFilePath(std::string_view exeDir, std::string_view appName);
 // only look at the settings.
 TAppOptions LoadOptions(const std::filesystem::path& path);
 
-// The outcome of SaveOptions. When Ok is false, Message is "Unable to write to <path>", the
-// text the main window shows; it turns a failure into a std::runtime_error carrying Message so
-// that the application's one error handler shows it.
-struct [[nodiscard]] SaveResult {
-    bool Ok = true;
-    std::string Message;
-};
-
 // Writes all eight keys of `options` into the settings file at `path`, in the order OpenLastChk,
 // LastDoc, SkinName, FontNameCbb, FontHeightSe, FontHovz, SolidEd, BlankEd, keeping every other
 // line of the file byte for byte (line ends become CR LF). The file is replaced as a whole, so
 // a failure leaves the old file exactly as it was; an existing file that cannot be read is a
 // failure too rather than being overwritten with less than it held.
-SaveResult SaveOptions(const std::filesystem::path& path, const TAppOptions& options);
+// On failure the Message is "Unable to write to <path>", with the system's reason where it gave
+// one: the main window shows it explained.
+Outcome SaveOptions(const std::filesystem::path& path, const TAppOptions& options);
 
 }  // namespace quillmere

@@ -177,8 +177,8 @@ std::optional<int> ProcessOfPart(std::string_view name) {
 
 }  // namespace
 
-DownloadResult DownloadFile(const std::string& address, const fs::path& target,
-                            const DownloadOptions& options) {
+Outcome DownloadFile(const std::string& address, const fs::path& target,
+                     const DownloadOptions& options) {
     InitCurlOnce();
     const CurlUrl url = ParseHttpAddress(address);
     if (!url) return {false, "not an http address: " + address};
@@ -235,7 +235,7 @@ DownloadResult DownloadFile(const std::string& address, const fs::path& target,
     }
     if (options.Accept && !options.Accept(body)) return {false, "the body was refused"};
     if (!part.Commit()) return {false, "cannot store " + target.string()};
-    return {true, {}};
+    return Outcome::Done();
 }
 
 void RemoveLeftoverParts(const fs::path& folder) {

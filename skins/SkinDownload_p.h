@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "Outcome.h"
+
 namespace quillmere {
 
 struct DownloadOptions {
@@ -27,19 +29,14 @@ struct DownloadOptions {
     std::function<bool(std::string_view body)> Accept = {};
 };
 
-struct DownloadResult {
-    bool Ok = false;
-    std::string Error;  // why it failed; empty on success
-};
-
 // Fetches the http `address` into `target`. Redirects are followed to http and https only. Only
 // a complete "200" answer counts: its body as long as its Content-Length says where it says one
 // (the server is asked to close the connection after the answer, so extra bytes show too),
 // content encodings undone. The body goes to a new file beside the target, which replaces the
 // target only once the whole body has arrived and been accepted: after a failure the target is
 // as it was and nothing else is left behind. Proxy settings come from the environment.
-DownloadResult DownloadFile(const std::string& address, const std::filesystem::path& target,
-                            const DownloadOptions& options = {});
+Outcome DownloadFile(const std::string& address, const std::filesystem::path& target,
+                     const DownloadOptions& options = {});
 
 // Removes the files that fetches into `folder` left behind when their program was killed; the
 // files of fetches still running in another live program stay. Called while none of this

@@ -140,13 +140,8 @@ void AddForms(std::string_view argument, std::set<std::string>& found) {
     }
 }
 
-struct Reading {
-    bool Ok = true;
-    std::string Problem;
-};
-
 // Adds the references of one reading of the sheet to `found`.
-Reading FindReferences(std::string_view text, std::set<std::string>& found) {
+Outcome FindReferences(std::string_view text, std::set<std::string>& found) {
     std::size_t count = 0;
     for (std::size_t at = 0; at + 4 <= text.size(); ++at) {
         if (!StartsWithNoCase(text.substr(at), "url(")) continue;
@@ -209,7 +204,8 @@ std::vector<std::string> SheetFileReferences(std::string_view sheet) {
     std::string reading(sheet);
     for (int level = 0; level < MaxReadings; ++level) {
         if (!FindReferences(reading, found).Ok) break;
-        FindReferences(DecodeEscapes(reading, true), found);
+        // What is found is wanted however this reading ends.
+        (void)FindReferences(DecodeEscapes(reading, true), found);
         std::string next = DecodeEscapes(reading);
         if (next == reading) break;
         reading = std::move(next);
@@ -217,15 +213,15 @@ std::vector<std::string> SheetFileReferences(std::string_view sheet) {
     return {found.begin(), found.end()};
 }
 
-SheetCheck CheckSheetFiles(std::string_view sheet) {
+Outcome CheckSheetFiles(std::string_view sheet) {
     std::set<std::string> found;
     std::string reading(sheet);
     for (int level = 0;; ++level) {
         if (level == MaxReadings) return {false, "escapes nested too deeply"};
         // As Qt reads it, and as CSS would.
         for (const std::string& text : {reading, DecodeEscapes(reading, true)}) {
-            const Reading result = FindReferences(text, found);
-            if (!result.Ok) return {false, result.Problem};
+            const Outcome result = FindReferences(text, found);
+            if (!result.Ok) return result;
         }
         if (CarriesMarkup(reading)) return {false, "the sheet carries markup"};
         std::string next = DecodeEscapes(reading);
@@ -242,7 +238,7 @@ SheetCheck CheckSheetFiles(std::string_view sheet) {
             return {false, "names a file that is too large: " + reference};
         }
     }
-    return {true, {}};
+    return Outcome::Done();
 }
 
 }  // namespace quillmere

@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "Outcome.h"
+
 namespace quillmere {
 
 // Real style sheets are well under 100 KB; a skin file larger than this is refused unread. Qt
@@ -24,16 +26,11 @@ inline constexpr std::uint64_t SkinNamedFileMaxBytes = 16u << 20;
 // as written: Qt opens them relative to the current folder. Empty when nothing could be found.
 std::vector<std::string> SheetFileReferences(std::string_view sheet);
 
-struct SheetCheck {
-    bool Ok = false;
-    std::string Problem;  // why the sheet is refused; empty when Ok
-};
-
 // Whether applying `sheet` is safe for Qt: every local file it names is missing (Qt draws
 // nothing for it) or a regular file of at most SkinNamedFileMaxBytes, and it carries no markup
 // outside comments (a "<" followed by a letter, "/", "!" or "?": a label shows such a string as
 // rich text, which loads the files its tags name). Escapes nested deeper than a sheet inside a
 // string inside a sheet are refused too.
-SheetCheck CheckSheetFiles(std::string_view sheet);
+Outcome CheckSheetFiles(std::string_view sheet);
 
 }  // namespace quillmere

@@ -1,6 +1,8 @@
 #include "MainFormFixture.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <fstream>
 #include <functional>
 #include <utility>
@@ -324,9 +326,11 @@ TEST_F(MainFormTest, ASettingsFileThatCannotBeWrittenIsReportedAtExit) {
     Open();
     const QString shown =
         CriticalBoxText([this] { quillmere::RunGuarded([this] { FForm->FormDestroy(); }); });
+    // With the system's reason: a folder on the way is a file.
     EXPECT_EQ(shown,
               "Unable to write to " +
-                  QString::fromStdString((FDir / "file" / "dir" / "Quillmere.ini").string()));
+                  QString::fromStdString((FDir / "file" / "dir" / "Quillmere.ini").string()) +
+                  " (" + QString::fromUtf8(std::strerror(ENOTDIR)) + ")");
 }
 
 TEST_F(MainFormTest, APictureOverTheBoundIsRefusedBeforeDrawingAndTheEditorKept) {

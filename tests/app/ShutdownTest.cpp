@@ -1,8 +1,10 @@
 // The program's ways out: a quit signal from the system or the terminal ends it as closing the
 // window does, and the settings changed while it ran are saved.
 
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <functional>
 #include <sstream>
@@ -138,8 +140,9 @@ TEST_P(UnwritableSettingsTest, TheFailureIsToldWithoutHoldingASignalledEnd) {
     // A program folder below a plain file can never hold a settings file, even for root.
     std::ofstream(FDir / "file") << "x";
     FProgramDir = FDir / "file" / "dir";
-    const QString message =
-        "Unable to write to " + QString::fromStdString((FProgramDir / "Quillmere.ini").string());
+    const QString message = "Unable to write to " +
+                            QString::fromStdString((FProgramDir / "Quillmere.ini").string()) +
+                            " (" + QString::fromUtf8(std::strerror(ENOTDIR)) + ")";
     TMainForm& form = Open();
     QTimer::singleShot(0, [&form, number] {
         if (number == 0) {

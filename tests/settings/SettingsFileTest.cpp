@@ -55,7 +55,7 @@ protected:
     }
 
     void Save(const TAppOptions& options) {
-        const SaveResult result = SaveOptions(FPath, options);
+        const Outcome result = SaveOptions(FPath, options);
         ASSERT_TRUE(result.Ok) << result.Message;
     }
 
@@ -391,7 +391,7 @@ TEST_F(SettingsFile, AFailedSaveReportsThePathAndLeavesTheOldFile) {
     const std::vector<std::string> entries = FolderEntries();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
-        const SaveResult result = SaveOptions(c.Path, TAppOptions{.FontHeight = 40});
+        const Outcome result = SaveOptions(c.Path, TAppOptions{.FontHeight = 40});
         EXPECT_FALSE(result.Ok);
         EXPECT_EQ(result.Message, "Unable to write to " + c.Path.string());
         EXPECT_EQ(LoadOptions(c.Path), TAppOptions{});
@@ -435,7 +435,7 @@ TEST_F(SettingsFile, ReadOnlyFolderOrFileIsNotWritten) {
         WriteAll(FPath, old);
         fs::permissions(FPath, c.FilePerms);
         fs::permissions(FFolder.Path(), c.FolderPerms);
-        const SaveResult result = SaveOptions(FPath, TAppOptions{.FontHeight = 40});
+        const Outcome result = SaveOptions(FPath, TAppOptions{.FontHeight = 40});
         fs::permissions(FFolder.Path(), fs::perms::owner_all);
         fs::permissions(FPath, fs::perms::owner_read | fs::perms::owner_write);
         EXPECT_FALSE(result.Ok);

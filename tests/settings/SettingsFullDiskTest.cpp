@@ -28,9 +28,12 @@ TEST(SettingsFullDisk, SavingOnAFullDiskKeepsTheOldFileAndSaysSo) {
     disk.Fill();
 
     options.LastDoc = std::string(4000, 'e');  // larger than what is left, which is nothing
-    const SaveResult result = SaveOptions(path, options);
+    const Outcome result = SaveOptions(path, options);
     EXPECT_FALSE(result.Ok);
     EXPECT_EQ(result.Message, "Unable to write to " + path.string());
+    // The system's reason comes with it.
+    EXPECT_EQ(result.Error, ENOSPC);
+    EXPECT_EQ(result.Explained(), result.Message + " (" + std::strerror(ENOSPC) + ")");
     EXPECT_EQ(test::ReadAll(path), before);
     EXPECT_EQ(LoadOptions(path).LastDoc, std::string(300, 'd'));
     for (const auto& entry : std::filesystem::directory_iterator(folder.Path() / "disk")) {

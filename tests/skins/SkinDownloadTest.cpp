@@ -196,9 +196,9 @@ TEST_P(DownloadFileTest, TheTargetChangesOnlyWhenTheWholeBodyArrived) {
     WriteAll(skins / "kept.skn", "old");
     const auto again = DownloadFile(address, skins / "kept.skn", fetch.Options);
 
-    EXPECT_EQ(fresh.Ok, fetch.Ok) << fresh.Error;
-    EXPECT_EQ(again.Ok, fetch.Ok) << again.Error;
-    EXPECT_EQ(fresh.Error.empty(), fetch.Ok);
+    EXPECT_EQ(fresh.Ok, fetch.Ok) << fresh.Message;
+    EXPECT_EQ(again.Ok, fetch.Ok) << again.Message;
+    EXPECT_EQ(fresh.Message.empty(), fetch.Ok);
     if (fetch.Ok) {
         EXPECT_EQ(ReadAll(skins / "fresh.skn"), fetch.Stored);
         EXPECT_EQ(ReadAll(skins / "kept.skn"), fetch.Stored);
