@@ -114,7 +114,7 @@ void CheckCombinations(const CliOptions& options) {
         UsageError("--fragment goes with --format html");
     }
     if (!options.Font.File.empty()) {
-        // Opened here once, without blocking, and drawn from through that very descriptor later.
+        // Opened here once, without blocking, and drawn from that very opening later.
         const std::string problem = FontFileProblem(options.Font.File);
         if (!problem.empty()) {
             UsageError("cannot open the font file '" + options.Font.File + "': " + problem);

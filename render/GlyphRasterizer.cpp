@@ -7,8 +7,8 @@
 #include <mutex>
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
@@ -16,6 +16,7 @@
 #include FT_TRUETYPE_TABLES_H
 #include <fontconfig/fontconfig.h>
 
+#include "FileBytes.h"
 #include "FontConfig.h"
 
 namespace quillmere {
@@ -105,14 +106,15 @@ FontFileError::FontFileError(std::string path, std::string problem)
 
 namespace {
 
-// A font file opened once a process: every face of it, on every thread, reads that descriptor,
-// so a file swapped in at the path later is not seen, and the path is never opened again.
+// A font file opened once a process and mapped into memory, as FreeType maps the files it opens
+// itself: every face of it, on every thread, reads that mapping, so a file swapped in at the path
+// later is not seen, and the path is never opened again.
 struct OpenFontFile {
-    int Descriptor = -1;
-    unsigned long Size = 0;
+    const unsigned char* Data = nullptr;  // null for an empty file
+    size_t Size = 0;
 
     ~OpenFontFile() {
-        if (Descriptor >= 0) close(Descriptor);
+        if (Data != nullptr) munmap(const_cast<unsigned char*>(Data), Size);
     }
 };
 
@@ -124,10 +126,10 @@ std::shared_ptr<const OpenFontFile> OpenFontFileOnce(const std::string& path,
     if (const auto found = opened.find(path); found != opened.end()) return found->second;
     // Opened without blocking, then judged by what was opened: a FIFO or a device swapped in
     // between a check and the opening is never waited on.
-    auto file = std::make_shared<OpenFontFile>();
-    file->Descriptor = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    const FileDescriptor descriptor(
+        open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
     struct stat info {};
-    if (file->Descriptor < 0 || fstat(file->Descriptor, &info) != 0) {
+    if (descriptor.Get() < 0 || fstat(descriptor.Get(), &info) != 0) {
         failure = std::strerror(errno);
         return nullptr;
     }
@@ -139,35 +141,24 @@ std::shared_ptr<const OpenFontFile> OpenFontFileOnce(const std::string& path,
         failure = "larger than " + std::to_string(MaxFontFileBytes) + " bytes";
         return nullptr;
     }
-    file->Size = static_cast<unsigned long>(info.st_size);
+    auto file = std::make_shared<OpenFontFile>();
+    file->Size = static_cast<size_t>(info.st_size);
+    if (file->Size > 0) {
+        void* data = mmap(nullptr, file->Size, PROT_READ, MAP_PRIVATE, descriptor.Get(), 0);
+        if (data == MAP_FAILED) {
+            failure = std::strerror(errno);
+            return nullptr;
+        }
+        file->Data = static_cast<const unsigned char*>(data);
+    }
     return opened.emplace(path, std::move(file)).first->second;
 }
 
-// FreeType's reads of a face: from the descriptor at the offset asked, so that faces on several
-// threads share it. A file cut short meanwhile reads short, which FreeType takes as a fault.
-unsigned long ReadFontFile(FT_Stream stream, unsigned long offset, unsigned char* buffer,
-                           unsigned long count) {
-    const auto* file = static_cast<const OpenFontFile*>(stream->descriptor.pointer);
-    if (count == 0) return offset <= stream->size ? 0 : 1;  // a seek: 0 where it may go there
-    size_t got = 0;
-    while (got < count) {
-        const ssize_t n =
-            pread(file->Descriptor, buffer + got, count - got, static_cast<off_t>(offset + got));
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        got += static_cast<size_t>(n);
-    }
-    return got;
-}
-
-void CloseFontFile(FT_Stream) {}  // the descriptor stays open for the other faces
-
 }  // namespace
 
-// A face of a font file as FreeType reads it through the file's one descriptor.
+// A face of a font file as FreeType reads it from the file's one mapping.
 struct FontFace {
     std::shared_ptr<const OpenFontFile> File;
-    FT_StreamRec Stream{};
     FT_Face Handle = nullptr;
     std::string Failure;  // why Handle is null
 
@@ -178,14 +169,9 @@ struct FontFace {
             Failure = "FreeType cannot start";
             return;
         }
-        Stream.size = File->Size;
-        Stream.descriptor.pointer = const_cast<OpenFontFile*>(File.get());
-        Stream.read = ReadFontFile;
-        Stream.close = CloseFontFile;
-        FT_Open_Args args{};
-        args.flags = FT_OPEN_STREAM;
-        args.stream = &Stream;
-        if (FT_Open_Face(library, &args, index, &Handle) != 0) {
+        if (File->Data == nullptr ||
+            FT_New_Memory_Face(library, File->Data, static_cast<FT_Long>(File->Size), index,
+                               &Handle) != 0) {
             Handle = nullptr;
             Failure = "FreeType cannot read it as a font";
         }
