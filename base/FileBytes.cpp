@@ -118,7 +118,7 @@ FileContents ReadFileBytes(const fs::path& path) {
 }
 
 FileReplacement::FileReplacement(const fs::path& path, const Style& style)
-    : FTarget(style.LikeOldFile ? FollowLink(path) : path) {
+    : FTarget(style.LikeOldFile ? FollowLink(path) : path), FDurable(style.Durable) {
     if (!style.LikeOldFile) {
         FDescriptor = CreateSiblingFile(FTarget, style, FTemporary);
         if (FDescriptor < 0) Fail(errno != 0 ? errno : EEXIST);
@@ -171,13 +171,13 @@ bool FileReplacement::Write(std::string_view bytes) {
 
 bool FileReplacement::Commit() {
     if (!Ok()) return false;
-    if (fsync(FDescriptor) != 0) return Fail(errno);
+    if (FDurable && fsync(FDescriptor) != 0) return Fail(errno);
     const int descriptor = FDescriptor;
     FDescriptor = -1;
     if (close(descriptor) != 0) return Fail(errno);
     if (rename(FTemporary.c_str(), FTarget.c_str()) != 0) return Fail(errno);
     FCommitted = true;
-    SyncFolder(FTarget);
+    if (FDurable) SyncFolder(FTarget);
     return true;
 }
 

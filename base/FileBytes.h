@@ -76,6 +76,10 @@ public:
         // and the new file gets CreateMode (less the umask).
         bool LikeOldFile = true;
         unsigned CreateMode = 0666;
+        // Commit waits for the bytes to reach the disk before the rename, so that a crash
+        // leaves the old file or the new one whole. A file that can be made again (a cache)
+        // goes without.
+        bool Durable = true;
     };
 
     explicit FileReplacement(const std::filesystem::path& path) : FileReplacement(path, Style{}) {}
@@ -95,6 +99,7 @@ private:
 
     std::filesystem::path FTarget;
     std::filesystem::path FTemporary;
+    bool FDurable = true;
     int FDescriptor = -1;
     int FError = 0;
     bool FCommitted = false;

@@ -361,6 +361,7 @@ void FaceCache::Store(const std::string& faceName, const FontFile& file,
     fs::create_directories(FFile.parent_path(), error);
     FileReplacement::Style style;
     style.LikeOldFile = false;
+    style.Durable = false;  // answers that are lost are simply asked for again
     FileReplacement replacement(FFile, style);
     if (replacement.Write(text)) replacement.Commit();
 }
