@@ -79,19 +79,30 @@ public:
 
 private:
     // The eight fill characters of every byte of pixels, for one-byte fills.
-    static std::unique_ptr<std::array<char, 256 * 8>> EightsOf(char solid, char blank) {
-        auto eights = std::make_unique<std::array<char, 256 * 8>>();
-        for (size_t byte = 0; byte < 256; ++byte) {
-            for (size_t bit = 0; bit < 8; ++bit) {
-                (*eights)[byte * 8 + bit] = (byte >> bit) & 1 ? solid : blank;
+    // Made once a thread for the fills of the last call: many short texts in a row would
+    // otherwise make it again each time.
+    static const std::array<char, 256 * 8>* EightsOf(char solid, char blank) {
+        struct Eights {
+            bool Made = false;
+            char Solid = 0;
+            char Blank = 0;
+            std::array<char, 256 * 8> Table;
+        };
+        thread_local Eights eights;
+        if (!eights.Made || eights.Solid != solid || eights.Blank != blank) {
+            for (size_t byte = 0; byte < 256; ++byte) {
+                for (size_t bit = 0; bit < 8; ++bit) {
+                    eights.Table[byte * 8 + bit] = (byte >> bit) & 1 ? solid : blank;
+                }
             }
+            eights = {true, solid, blank, eights.Table};
         }
-        return eights;
+        return &eights.Table;
     }
 
     const FillTexts& FFill;
     const TextSink& FSink;
-    std::unique_ptr<std::array<char, 256 * 8>> FEights;
+    const std::array<char, 256 * 8>* FEights = nullptr;
     std::string FOut;
     bool FStopped = false;
 };
