@@ -52,9 +52,9 @@ FontFile DescribeFontFile(const std::string& path);
 // What keeps a face of a font file from being drawn, in a few words; empty when nothing does.
 // The file is opened once a process without blocking and must be a regular file of at most
 // 256 MiB; it is mapped into memory from that descriptor, every face drawn from the path reads
-// the mapping, and the path is not opened again. FreeType must read the face from it, and the face must state a line height
-// above zero (a face of bitmaps alone is not checked here: its line height is that of the strike
-// it is drawn with).
+// the mapping, and the path is not opened again. FreeType must read the face from it, and the face
+// must state a line height above zero (a face of bitmaps alone is not checked here: its line height
+// is that of the strike it is drawn with).
 std::string FontFileProblem(const std::string& path, int index = 0);
 
 // Thrown where text is to be drawn with a font file that FontFileProblem finds fault with, a
