@@ -39,8 +39,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             std::abort();
         }
     }
-    const quillmere::SheetCheck check = quillmere::CheckSheetFiles(input);
-    if (check.Ok != check.Problem.empty()) std::abort();
+    const quillmere::Outcome check = quillmere::CheckSheetFiles(input);
+    if (check.Ok != check.Message.empty()) std::abort();
 
     const std::size_t split = input.find('\0');
     const std::string_view first = input.substr(0, split);
