@@ -9,12 +9,6 @@ namespace quillmere {
 
 namespace {
 
-// Drawn with these fill texts, a picture shows which pixel is ink; the separators between
-// blocks stay spaces.
-constexpr char InkMark = '1';
-constexpr char BlankMark = '0';
-const FillTexts Marks{std::string(1, InkMark), std::string(1, BlankMark)};
-
 // The columns that the separator before each block takes side by side.
 const size_t SeparatorWidth = DisplayWidth(BlockSeparator);
 
@@ -24,25 +18,41 @@ std::string EncodeUtf8(const std::u32string& characters) {
     return text;
 }
 
-// A line of marks in the fill texts, after the indent.
-void ExpandLine(std::string_view marks, const FillTexts& fill, size_t indent, bool findInk,
-                PictureLine& line) {
+}  // namespace
+
+void InkLine::Append(const RowPiece& piece) {
+    FPieces.push_back({piece.Separated, static_cast<size_t>(piece.To - piece.From)});
+    FBits.resize((FPixels + FPieces.back().Pixels + 63) / 64, 0);
+    for (int x = piece.From; x < piece.To; ++x, ++FPixels) {
+        if (!piece.IsInk(x)) continue;
+        FBits[FPixels >> 6] |= uint64_t{1} << (FPixels & 63);
+        ++FInked;
+    }
+}
+
+size_t InkLine::Columns(size_t solidWidth, size_t blankWidth) const {
+    size_t separators = 0;
+    for (const Piece& piece : FPieces) separators += piece.Separated ? 1 : 0;
+    return separators * SeparatorWidth + FInked * solidWidth + (FPixels - FInked) * blankWidth;
+}
+
+void InkLine::Expand(const FillTexts& fill, size_t indent, bool findInk, PictureLine& line) const {
     const std::string_view solid = fill.SolidText, blank = fill.BlankText;
-    const auto inks = static_cast<size_t>(std::count(marks.begin(), marks.end(), InkMark));
-    const auto blanks = static_cast<size_t>(std::count(marks.begin(), marks.end(), BlankMark));
+    size_t separators = 0;
+    for (const Piece& piece : FPieces) separators += piece.Separated ? 1 : 0;
     line.Ink.clear();
-    line.Text.resize(indent + inks * solid.size() + blanks * blank.size() + marks.size() - inks -
-                     blanks);
+    line.Text.resize(indent + separators * BlockSeparator.size() + FInked * solid.size() +
+                     (FPixels - FInked) * blank.size());
     char* const begin = line.Text.data();
     char* out = std::fill_n(begin, indent, ' ');
-    if (!findInk && solid.size() == 1 && blank.size() == 1) {
-        for (const char mark : marks) {
-            *out++ = mark == InkMark ? solid[0] : mark == BlankMark ? blank[0] : mark;
-        }
-        return;
-    }
-    for (const char mark : marks) {
-        if (mark == InkMark) {
+    size_t pixel = 0;
+    for (const Piece& piece : FPieces) {
+        if (piece.Separated) out = std::copy(BlockSeparator.begin(), BlockSeparator.end(), out);
+        for (const size_t end = pixel + piece.Pixels; pixel < end; ++pixel) {
+            if (!IsInk(pixel)) {
+                out = std::copy(blank.begin(), blank.end(), out);
+                continue;
+            }
             const auto start = static_cast<size_t>(out - begin);
             out = std::copy(solid.begin(), solid.end(), out);
             const auto stop = static_cast<size_t>(out - begin);
@@ -52,23 +62,17 @@ void ExpandLine(std::string_view marks, const FillTexts& fill, size_t indent, bo
             } else {
                 line.Ink.emplace_back(start, stop);
             }
-        } else if (mark == BlankMark) {
-            out = std::copy(blank.begin(), blank.end(), out);
-        } else {
-            *out++ = mark;
         }
     }
 }
-
-}  // namespace
 
 void Picture::ForEachLine(const std::function<void(const PictureLine&)>& use, bool findInk) const {
     const PictureLine blankLine;
     PictureLine line;
     for (const Row& row : FRows) {
         if (row.BlankLineBefore) use(blankLine);
-        for (size_t j = 0; j < row.Marks.Count(); ++j) {
-            ExpandLine(row.Marks.Line(j), FFill, row.Indent, findInk, line);
+        for (const InkLine& ink : row.Lines) {
+            ink.Expand(FFill, row.Indent, findInk, line);
             use(line);
         }
     }
@@ -88,14 +92,14 @@ PictureLayout::PictureLayout(PictureTextEngine& engine, FontSpec font, FillTexts
 const std::vector<size_t>& PictureLayout::BlockWidths(char32_t character) {
     auto found = FBlockWidths.find(character);
     if (found != FBlockWidths.end()) return found->second;
-    const TextLines block = FEngine.RenderGlyph(character, FFont, Marks);
     std::vector<size_t> widths;
-    widths.reserve(block.Count());
-    for (size_t j = 0; j < block.Count(); ++j) {
-        const std::string_view row = block.Line(j);
-        const auto ink = static_cast<size_t>(std::count(row.begin(), row.end(), InkMark));
-        widths.push_back(SeparatorWidth + ink * FSolidWidth + (row.size() - ink) * FBlankWidth);
-    }
+    FEngine.LayOutText(true, EncodeUtf8({character}), FFont, false,
+                       [&](std::span<const RowPiece> pieces) {
+                           InkLine line;
+                           for (const RowPiece& piece : pieces) line.Append(piece);
+                           widths.push_back(line.Columns(FSolidWidth, FBlankWidth));
+                           return true;
+                       });
     return FBlockWidths.emplace(character, std::move(widths)).first->second;
 }
 
@@ -125,18 +129,16 @@ Picture PictureLayout::Compose(std::string_view text) {
     picture.FFill = FFill;
     for (const std::u32string& characters : Rows(DecodeUtf8(text))) {
         Picture::Row row;
-        row.Marks = FEngine.ComposeText(FOptions.Horizontal, EncodeUtf8(characters), FFont, Marks,
-                                        FOptions.Trim);
-        if (row.Marks.Empty()) continue;
         size_t rowWidth = 0;
-        for (size_t j = 0; j < row.Marks.Count(); ++j) {
-            const std::string_view line = row.Marks.Line(j);
-            const auto inks = static_cast<size_t>(std::count(line.begin(), line.end(), InkMark));
-            const auto blanks =
-                static_cast<size_t>(std::count(line.begin(), line.end(), BlankMark));
-            rowWidth = std::max(
-                rowWidth, inks * FSolidWidth + blanks * FBlankWidth + line.size() - inks - blanks);
-        }
+        FEngine.LayOutText(FOptions.Horizontal, EncodeUtf8(characters), FFont, FOptions.Trim,
+                           [&](std::span<const RowPiece> pieces) {
+                               InkLine& line = row.Lines.emplace_back();
+                               for (const RowPiece& piece : pieces) line.Append(piece);
+                               rowWidth =
+                                   std::max(rowWidth, line.Columns(FSolidWidth, FBlankWidth));
+                               return true;
+                           });
+        if (row.Lines.empty()) continue;
         // The row moves as a whole, so that its blocks keep their places against each other.
         if (FOptions.Width != 0 && FOptions.Alignment != Align::Left) {
             const size_t room = FOptions.Width > rowWidth ? FOptions.Width - rowWidth : 0;

@@ -29,8 +29,33 @@ struct PictureLine {
     std::vector<std::pair<size_t, size_t>> Ink;
 };
 
-// One text's picture. It keeps one byte a pixel, which says whether the pixel is ink, and
-// writes its lines out in the fill texts one at a time.
+// One line of a picture as the engine laid it out: the blocks' row pieces, each after the
+// separator or not, their pixels' ink kept a bit a pixel.
+class InkLine final {
+public:
+    void Append(const RowPiece& piece);
+
+    // The fill texts of the pixels and the separators, in order, with the indent before them;
+    // the ink's byte ranges where asked for.
+    void Expand(const FillTexts& fill, size_t indent, bool findInk, PictureLine& line) const;
+
+    // The terminal columns the line takes in the fill texts of those widths.
+    size_t Columns(size_t solidWidth, size_t blankWidth) const;
+
+private:
+    struct Piece {
+        bool Separated = false;
+        size_t Pixels = 0;
+    };
+    bool IsInk(size_t pixel) const { return (FBits[pixel >> 6] >> (pixel & 63)) & 1; }
+
+    std::vector<Piece> FPieces;
+    std::vector<uint64_t> FBits;  // every piece's pixels back to back
+    size_t FPixels = 0;
+    size_t FInked = 0;
+};
+
+// One text's picture: its lines' ink, written out in the fill texts one line at a time.
 class Picture final {
 public:
     // The terminal columns of the widest line.
@@ -43,7 +68,7 @@ private:
     friend class PictureLayout;
 
     struct Row {
-        TextLines Marks;  // ComposeText's lines drawn with "1" for ink and "0" for blank
+        std::vector<InkLine> Lines;
         size_t Indent = 0;
         bool BlankLineBefore = false;
     };
@@ -57,7 +82,7 @@ private:
 // text wrap into rows of as many whole blocks as fit in the width (a block wider than the
 // width alone on its row), one blank line between rows, and each row stands left, centred or
 // right within the width; with trim, each row is trimmed on its own. Without a width, and
-// stacked, the lines are those of ComposeText.
+// stacked, the lines are those of ComposeText, laid out by the engine.
 class PictureLayout final {
 public:
     PictureLayout(PictureTextEngine& engine, FontSpec font, FillTexts fill, LayoutOptions options);

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -44,6 +45,27 @@ inline constexpr std::string_view BlockSeparator = "  ";
 // Takes picture text a slice at a time, in order; false stops the writing.
 using TextSink = std::function<bool(std::string_view)>;
 
+// A piece of one line of picture text: the pixels [From, To) of row Row of the glyph block of
+// Character, a block Width pixels wide, after the block separator where Separated. Ink holds
+// that row a bit a pixel: bit x % 64 of word x / 64 is pixel x. Block numbers the text's
+// distinct characters in the order they first occur. Good while the sink runs.
+struct RowPiece {
+    const uint64_t* Ink = nullptr;
+    int From = 0;
+    int To = 0;
+    bool Separated = false;
+    char32_t Character = 0;
+    uint32_t Block = 0;
+    int Row = 0;
+    int Width = 0;
+
+    bool IsInk(int x) const { return (Ink[x >> 6] >> (x & 63)) & 1; }
+};
+
+// Takes the lines of a picture in order, each as its pieces (an empty line has none); false
+// stops the laying out.
+using LineSink = std::function<bool(std::span<const RowPiece>)>;
+
 // Turns characters into glyph blocks and text into picture text. The drawn cells are kept
 // between calls, so repeated characters and repeated outputs cost no drawing; the same
 // character with the same font always gives the same block. One engine serves one thread.
@@ -81,6 +103,14 @@ public:
     // the characters finds the ink's bounds. False when the sink asked to stop.
     bool WriteText(bool horizontal, std::string_view text, const FontSpec& font,
                    const FillTexts& fill, bool trim, const TextSink& sink);
+
+    // ComposeText's lines before they take fill texts: each line handed to `sink` as the pieces
+    // of the blocks' rows it is made of, laid out, separated and trimmed as ComposeText's are.
+    // This is the one place where those rules live; ComposeText and WriteText only fill the
+    // pieces. Each distinct cell is drawn at most once, as WriteText draws them. False when the
+    // sink asked to stop.
+    bool LayOutText(bool horizontal, std::string_view text, const FontSpec& font, bool trim,
+                    const LineSink& sink);
 
     // The font file a face name resolves to, for diagnostics.
     std::string FontFileFor(const std::string& faceName);

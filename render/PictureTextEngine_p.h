@@ -32,6 +32,8 @@ struct SizedFace {
 
 SizedFace SizedFaceOf(const FontSpec& font);
 
+class LaidOutText;
+
 // What the engine keeps behind its public header: the rasterisers and the cells they drew (here
 // and in PictureTextCells.cpp), and the filled blocks of the last settings (PictureText.cpp).
 struct PictureTextEngine::Impl {
@@ -58,6 +60,9 @@ struct PictureTextEngine::Impl {
     // The packed cells of the last face, started over when another face comes or when they
     // outgrew the cache's budget (never during a call, which keeps every cell it needs).
     PackedCells& PackedFor(const SizedFace& face);
+    // A text's lines as pieces of its cells' rows (TextLayout.cpp), the cells packed first.
+    LaidOutText LayOut(bool horizontal, const std::u32string& characters, const SizedFace& face,
+                       bool trim);
 
     GlyphRasterizer FRasterizer;
     std::unique_ptr<GlyphRasterizer> FHelperRasterizer;  // the second thread's own FreeType

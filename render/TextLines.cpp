@@ -2,20 +2,11 @@
 
 namespace quillmere {
 
-TextLines TextLines::WithLineLengths(const std::vector<size_t>& lengths) {
+TextLines TextLines::WithRoom(size_t mostBytes) {
     TextLines lines;
-    if (lengths.empty()) return lines;
-    lines.FStarts.reserve(lengths.size() + 1);
-    size_t offset = 0;
-    for (size_t length : lengths) {
-        lines.FStarts.push_back(offset);
-        offset += length + 1;
-    }
-    lines.FStarts.push_back(offset);
-    lines.FSize = offset - 1;
     // Every byte is written by the composer: no need to clear the buffer first.
-    lines.FData = std::make_unique_for_overwrite<char[]>(offset);
-    for (size_t i = 1; i + 1 < lines.FStarts.size(); ++i) lines.FData[lines.FStarts[i] - 1] = '\n';
+    lines.FData = std::make_unique_for_overwrite<char[]>(mostBytes);
+    lines.FStarts.push_back(0);
     return lines;
 }
 

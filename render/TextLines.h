@@ -14,15 +14,24 @@ class TextLines final {
 public:
     TextLines() = default;
 
-    // Room for lines of the given byte lengths; the caller fills each through MutableLine.
-    static TextLines WithLineLengths(const std::vector<size_t>& lengths);
+    // Room for lines of at most `mostBytes` bytes in all, each line's break counted; the caller
+    // writes the lines in order from NextLine and ends each with EndLine. Room that is never
+    // written is never touched, so a generous bound costs address space, not memory.
+    static TextLines WithRoom(size_t mostBytes);
+    char* NextLine() { return FData.get() + FStarts.back(); }
+    // The line written from NextLine up to `end`.
+    void EndLine(char* end) {
+        const auto size = static_cast<size_t>(end - FData.get());
+        FData[size] = '\n';
+        FStarts.push_back(size + 1);
+        FSize = size;
+    }
 
     size_t Count() const { return FStarts.empty() ? 0 : FStarts.size() - 1; }
     bool Empty() const { return Count() == 0; }
     std::string_view Line(size_t index) const {
         return {FData.get() + FStarts[index], FStarts[index + 1] - 1 - FStarts[index]};
     }
-    char* MutableLine(size_t index) { return FData.get() + FStarts[index]; }
 
     // All lines joined by "\n", without a line break after the last.
     std::string_view Text() const { return {FData.get(), FSize}; }
