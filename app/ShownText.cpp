@@ -11,6 +11,8 @@
 #include <sys/mman.h>
 #endif
 
+#include "Utf8.h"
+
 namespace quillmere {
 
 namespace {
@@ -29,16 +31,6 @@ void PreferHugePages(void* data, std::size_t bytes) {
     (void)data;
     (void)bytes;
 #endif
-}
-
-// The length in bytes of the first `count` characters of UTF-8 text, or of all of it.
-std::size_t LeadingCharacters(std::string_view text, std::size_t count) {
-    std::size_t at = 0;
-    for (std::size_t seen = 0; at < text.size(); ++at) {
-        const bool starts = (static_cast<unsigned char>(text[at]) & 0xC0) != 0x80;
-        if (starts && seen++ == count) break;
-    }
-    return at;
 }
 
 }  // namespace
@@ -87,7 +79,7 @@ ShownStart DrawShownStart(PictureTextEngine& engine, bool horizontal, std::strin
     // Twice as many characters each time: the pictures drawn on the way cost at most as much
     // as the last one.
     for (std::size_t count = 1;; count *= 2) {
-        const std::size_t length = LeadingCharacters(text, count);
+        const std::size_t length = LeadingCharacterBytes(text, count);
         std::string picture;
         engine.WriteText(horizontal, text.substr(0, length), font, fill, false,
                          [&picture](std::string_view slice) {

@@ -38,46 +38,66 @@ Utf8Sequence DecodeFirstUtf8(std::string_view text) {
     return {code, length};
 }
 
+namespace {
+
+// The character that starts `text` (not empty) as DecodeUtf8 takes it: a sequence that is no
+// character becomes one U+FFFD for the lead byte and the continuation bytes that follow it.
+Utf8Sequence TakeFirstUtf8(std::string_view text) {
+    const auto byte = [&text](size_t i) { return static_cast<unsigned char>(text[i]); };
+    const unsigned char lead = byte(0);
+    if (lead < 0x80) return {lead, 1};
+    size_t length = 0;
+    char32_t codePoint = 0;
+    char32_t minimum = 0;
+    if ((lead & 0xE0) == 0xC0) {
+        length = 2, codePoint = lead & 0x1F, minimum = 0x80;
+    } else if ((lead & 0xF0) == 0xE0) {
+        length = 3, codePoint = lead & 0x0F, minimum = 0x800;
+    } else if ((lead & 0xF8) == 0xF0) {
+        length = 4, codePoint = lead & 0x07, minimum = 0x10000;
+    }
+    size_t taken = 1;
+    bool valid = length > 0;
+    for (; valid && taken < length; ++taken) {
+        if (taken >= text.size() || !IsContinuation(byte(taken))) {
+            valid = false;
+            break;
+        }
+        codePoint = (codePoint << 6) | (byte(taken) & 0x3F);
+    }
+    // Overlong forms, surrogates and values past U+10FFFF are not characters.
+    if (valid && (codePoint < minimum || codePoint > 0x10FFFF ||
+                  (codePoint >= 0xD800 && codePoint <= 0xDFFF))) {
+        valid = false;
+    }
+    return valid ? Utf8Sequence{codePoint, length} : Utf8Sequence{Replacement, taken};
+}
+
+}  // namespace
+
 std::u32string DecodeUtf8(std::string_view text) {
     std::u32string result;
     result.reserve(text.size());
-    size_t i = 0;
-    const size_t n = text.size();
-    while (i < n) {
+    for (size_t i = 0; i < text.size();) {
         const auto lead = static_cast<unsigned char>(text[i]);
         if (lead < 0x80) {
             result.push_back(lead);
             ++i;
             continue;
         }
-        int length = 0;
-        char32_t codePoint = 0;
-        char32_t minimum = 0;
-        if ((lead & 0xE0) == 0xC0) {
-            length = 2, codePoint = lead & 0x1F, minimum = 0x80;
-        } else if ((lead & 0xF0) == 0xE0) {
-            length = 3, codePoint = lead & 0x0F, minimum = 0x800;
-        } else if ((lead & 0xF8) == 0xF0) {
-            length = 4, codePoint = lead & 0x07, minimum = 0x10000;
-        }
-        int taken = 1;
-        bool valid = length > 0;
-        for (; valid && taken < length; ++taken) {
-            if (i + taken >= n || !IsContinuation(static_cast<unsigned char>(text[i + taken]))) {
-                valid = false;
-                break;
-            }
-            codePoint = (codePoint << 6) | (static_cast<unsigned char>(text[i + taken]) & 0x3F);
-        }
-        // Overlong forms, surrogates and values past U+10FFFF are not characters.
-        if (valid && (codePoint < minimum || codePoint > 0x10FFFF ||
-                      (codePoint >= 0xD800 && codePoint <= 0xDFFF))) {
-            valid = false;
-        }
-        result.push_back(valid ? codePoint : Replacement);
-        i += valid ? length : std::max(taken, 1);
+        const Utf8Sequence character = TakeFirstUtf8(text.substr(i));
+        result.push_back(character.Code);
+        i += character.Length;
     }
     return result;
+}
+
+size_t LeadingCharacterBytes(std::string_view text, size_t count) {
+    size_t at = 0;
+    for (size_t seen = 0; at < text.size() && seen < count; ++seen) {
+        at += TakeFirstUtf8(text.substr(at)).Length;
+    }
+    return at;
 }
 
 void AppendUtf8(std::string& out, char32_t c) {

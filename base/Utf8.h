@@ -19,6 +19,10 @@ Utf8Sequence DecodeFirstUtf8(std::string_view text);
 // Splits UTF-8 text into code points; a byte that starts no valid sequence becomes U+FFFD.
 std::u32string DecodeUtf8(std::string_view text);
 
+// The bytes that the first `count` characters of UTF-8 text take, as DecodeUtf8 splits it, or
+// all of it where it has fewer.
+size_t LeadingCharacterBytes(std::string_view text, size_t count);
+
 void AppendUtf8(std::string& out, char32_t codePoint);
 
 // Whether every byte of `text` belongs to a valid UTF-8 sequence of a character.

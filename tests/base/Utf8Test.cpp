@@ -68,6 +68,17 @@ TEST(IsValidUtf8, TakesTheReplacementCharacterItselfAndRefusesALoneContinuation)
     EXPECT_FALSE(IsValidUtf8("#\xEF\xBF"));
 }
 
+// A prefix cut after some characters decodes to those characters, whatever bytes they are.
+TEST_P(DecodeUtf8Test, LeadingCharactersAreWhatTheWholeBeginsWith) {
+    const std::string& bytes = GetParam().Bytes;
+    const std::u32string& all = GetParam().Expected;
+    for (size_t count = 0; count <= all.size() + 1; ++count) {
+        const size_t length = LeadingCharacterBytes(bytes, count);
+        EXPECT_EQ(DecodeUtf8(bytes.substr(0, length)), all.substr(0, count)) << count;
+        EXPECT_EQ(length == bytes.size(), count >= all.size()) << count;
+    }
+}
+
 TEST(AppendUtf8, RoundTripsEveryPlane) {
     for (char32_t c : {U'A', U'\u00E9', U'\u4F60', U'\U0001F600', U'\U0010FFFD'}) {
         std::string bytes;
