@@ -1,7 +1,5 @@
 #include "Utf8.h"
 
-#include <algorithm>
-
 namespace quillmere {
 
 namespace {
@@ -10,42 +8,17 @@ constexpr char32_t Replacement = 0xFFFD;
 
 bool IsContinuation(unsigned char byte) { return (byte & 0xC0) == 0x80; }
 
-}  // namespace
-
-Utf8Sequence DecodeFirstUtf8(std::string_view text) {
-    if (text.empty()) return {};
-    const auto byte = [&text](size_t i) { return static_cast<unsigned char>(text[i]); };
-    const unsigned char lead = byte(0);
-    if (lead < 0x80) return {lead, 1};
-    size_t length = 0;
-    char32_t code = 0;
-    char32_t least = 0;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2, code = lead & 0x1F, least = 0x80;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3, code = lead & 0x0F, least = 0x800;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4, code = lead & 0x07, least = 0x10000;
-    } else {
-        return {};
-    }
-    if (text.size() < length) return {};
-    for (size_t i = 1; i < length; ++i) {
-        if (!IsContinuation(byte(i))) return {};
-        code = (code << 6) | (byte(i) & 0x3F);
-    }
-    if (code < least || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return {};
-    return {code, length};
-}
-
-namespace {
+struct TakenCharacter {
+    Utf8Sequence Sequence;
+    bool Valid = false;
+};
 
 // The character that starts `text` (not empty) as DecodeUtf8 takes it: a sequence that is no
 // character becomes one U+FFFD for the lead byte and the continuation bytes that follow it.
-Utf8Sequence TakeFirstUtf8(std::string_view text) {
+TakenCharacter TakeFirstUtf8(std::string_view text) {
     const auto byte = [&text](size_t i) { return static_cast<unsigned char>(text[i]); };
     const unsigned char lead = byte(0);
-    if (lead < 0x80) return {lead, 1};
+    if (lead < 0x80) return {{lead, 1}, true};
     size_t length = 0;
     char32_t codePoint = 0;
     char32_t minimum = 0;
@@ -70,10 +43,17 @@ Utf8Sequence TakeFirstUtf8(std::string_view text) {
                   (codePoint >= 0xD800 && codePoint <= 0xDFFF))) {
         valid = false;
     }
-    return valid ? Utf8Sequence{codePoint, length} : Utf8Sequence{Replacement, taken};
+    if (!valid) return {{Replacement, taken}, false};
+    return {{codePoint, length}, true};
 }
 
 }  // namespace
+
+Utf8Sequence DecodeFirstUtf8(std::string_view text) {
+    if (text.empty()) return {};
+    const TakenCharacter taken = TakeFirstUtf8(text);
+    return taken.Valid ? taken.Sequence : Utf8Sequence{};
+}
 
 std::u32string DecodeUtf8(std::string_view text) {
     std::u32string result;
@@ -85,7 +65,7 @@ std::u32string DecodeUtf8(std::string_view text) {
             ++i;
             continue;
         }
-        const Utf8Sequence character = TakeFirstUtf8(text.substr(i));
+        const Utf8Sequence character = TakeFirstUtf8(text.substr(i)).Sequence;
         result.push_back(character.Code);
         i += character.Length;
     }
@@ -95,7 +75,7 @@ std::u32string DecodeUtf8(std::string_view text) {
 size_t LeadingCharacterBytes(std::string_view text, size_t count) {
     size_t at = 0;
     for (size_t seen = 0; at < text.size() && seen < count; ++seen) {
-        at += TakeFirstUtf8(text.substr(at)).Length;
+        at += TakeFirstUtf8(text.substr(at)).Sequence.Length;
     }
     return at;
 }
