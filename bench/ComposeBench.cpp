@@ -82,6 +82,22 @@ void BM_ComposeWarm(benchmark::State& state) {
 }
 BENCHMARK(BM_ComposeWarm)->Unit(benchmark::kMillisecond);
 
+// The same with one-byte fills (0), filled from the ink eight pixels at a time, and with fills
+// of different lengths (1), filled a pixel at a time.
+void BM_ComposeWarmOtherFills(benchmark::State& state) {
+    const std::string text = CommonChineseText(10'000);
+    PictureTextEngine engine;
+    const FillTexts fill = state.range(0) == 0 ? FillTexts{"#", " "} : FillTexts{"好", " "};
+    size_t bytes = OutputBytes(engine.ComposeText(true, text, Song, fill));
+    for (auto _ : state) {
+        TextLines lines = engine.ComposeText(true, text, Song, fill);
+        benchmark::DoNotOptimize(lines.Text().data());
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes));
+    state.counters["output_bytes"] = static_cast<double>(bytes);
+}
+BENCHMARK(BM_ComposeWarmOtherFills)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
 // The same byte count as BM_ComposeWarm's output, copied into a fresh buffer.
 void BM_MemcpyOfComposeOutput(benchmark::State& state) {
     PictureTextEngine engine;

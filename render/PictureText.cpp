@@ -90,9 +90,8 @@ private:
 }  // namespace
 
 struct PictureTextEngine::Impl::FilledCache {
-    // The filled blocks of the last face and multi-byte fill texts, so that many short texts in
-    // a row fill each character once, as one long text does. One-byte fills are made from the
-    // ink eight pixels at a time, about as fast as copying them.
+    // The filled blocks of the last face and fill texts, so that many short texts in a row fill
+    // each character once, as one long text does.
     struct FilledKey {
         SizedFace Face;
         std::string Solid, Blank;
@@ -106,16 +105,14 @@ struct PictureTextEngine::Impl::FilledCache {
     TextLines Compose(const LaidOutText& laid, const SizedFace& face, const FillTexts& fill) {
         const PixelFiller filler(fill);
         std::vector<const FilledBlock*> filledOf(laid.Blocks(), nullptr);
-        if (filler.Solid().size() != 1 || filler.Blank().size() != 1) {
-            FilledKey key{face, fill.SolidText, fill.BlankText};
-            if (!(key == FilledFor) || FilledBytes > CacheBudgetBytes) {
-                Filled.clear();
-                FilledBytes = 0;
-                FilledFor = std::move(key);
-            }
-            for (uint32_t block = 0; block < laid.Blocks(); ++block) {
-                filledOf[block] = Keep(laid, block, filler);
-            }
+        FilledKey key{face, fill.SolidText, fill.BlankText};
+        if (!(key == FilledFor) || FilledBytes > CacheBudgetBytes) {
+            Filled.clear();
+            FilledBytes = 0;
+            FilledFor = std::move(key);
+        }
+        for (uint32_t block = 0; block < laid.Blocks(); ++block) {
+            filledOf[block] = Keep(laid, block, filler);
         }
         // A line's bytes are only known once it is filled: the lines are written into room for
         // the most they can take, of which only what they take is ever touched.
