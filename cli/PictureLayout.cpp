@@ -21,8 +21,9 @@ std::string EncodeUtf8(const std::u32string& characters) {
 }  // namespace
 
 void InkLine::Append(const RowPiece& piece) {
-    FPieces.push_back({piece.Separated, static_cast<size_t>(piece.To - piece.From)});
-    FBits.resize((FPixels + FPieces.back().Pixels + 63) / 64, 0);
+    const auto pixels = static_cast<uint32_t>(piece.To - piece.From);
+    FPieces.push_back({pixels, piece.Separated});
+    FBits.resize((FPixels + pixels + 63) / 64, 0);
     for (int x = piece.From; x < piece.To; ++x, ++FPixels) {
         if (!piece.IsInk(x)) continue;
         FBits[FPixels >> 6] |= uint64_t{1} << (FPixels & 63);

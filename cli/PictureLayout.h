@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -43,9 +44,11 @@ public:
     size_t Columns(size_t solidWidth, size_t blankWidth) const;
 
 private:
+    // A piece in four bytes, as small as the pixels it may hold: its pixels, and whether the
+    // separator stands before it.
     struct Piece {
-        bool Separated = false;
-        size_t Pixels = 0;
+        uint32_t Pixels : 31;
+        uint32_t Separated : 1;
     };
     bool IsInk(size_t pixel) const { return (FBits[pixel >> 6] >> (pixel & 63)) & 1; }
 

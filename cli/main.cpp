@@ -147,8 +147,9 @@ int Run(int argc, char** argv) {
         layout.emplace(engine, options.Font, options.Fill, LayoutFor(options));
         writer.emplace(WriterFor(options));
         output.Write(writer->Begin());
-        // A laid-out picture holds a byte a pixel before it is written, so it is measured as
-        // one-byte fill texts as well as with its own.
+        // A laid-out picture holds its pixels before it is written (a bit each, and four bytes
+        // a block's row), so it is measured as one-byte fill texts as well as with its own: that
+        // bounds it even where the fill texts are empty.
         render = [&](std::string_view text) {
             count(std::max(estimate(text, options.Fill), estimate(text, {"#", " "})));
             writer->Write(layout->Compose(text),
