@@ -200,4 +200,8 @@ QStringList HtmlHelpTypes() {
             QStringLiteral("application/chm")};
 }
 
+QStringList HtmlPageTypes() {
+    return {QStringLiteral("text/html"), QStringLiteral("application/xhtml+xml")};
+}
+
 }  // namespace quillmere

@@ -35,4 +35,7 @@ bool HasApplicationFor(const QStringList& mimeTypes, const DesktopFolders& folde
 // The MIME type of compiled HTML help files (.chm) and its other names.
 QStringList HtmlHelpTypes();
 
+// The MIME types of web pages that a web browser opens from a file.
+QStringList HtmlPageTypes();
+
 }  // namespace quillmere

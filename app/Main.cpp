@@ -7,7 +7,6 @@
 
 #include <QActionGroup>
 #include <QCursor>
-#include <QDesktopServices>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -22,10 +21,11 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QUrl>
+#include <QWindow>
 #include <QWindowStateChangeEvent>
 
 #include "BackgroundJob.h"
-#include "DesktopApplications.h"
+#include "DesktopOpening.h"
 #include "FontConfig.h"
 #include "Options.h"
 #include "OrlanAbout.h"
@@ -81,15 +81,19 @@ TMainForm::TMainForm(quillmere::ProgramFolders folders, QWidget* parent)
       FShownJob(std::make_unique<quillmere::BackgroundJob>()) {
     FUi->setupUi(this);
 
-    // The first panel shows hints and the window size, whichever came last.
+    // The first panel shows hints and the window size, whichever came last: at least 250 pixels
+    // wide, it takes the bar's free width, so a long hint shows whole where the window is wide
+    // enough; its text never widens the window. The two empty panels stay at the right.
     FHintPanel = new QLabel(this);
     FHintPanel->setObjectName(QStringLiteral("HintPanel"));
-    FHintPanel->setFixedWidth(250);
-    statusBar()->addWidget(FHintPanel);
+    FHintPanel->setMinimumWidth(250);
+    FHintPanel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    statusBar()->addWidget(FHintPanel, 1);
     for (int i = 0; i < 2; ++i) {
         auto* panel = new QLabel(this);
+        panel->setObjectName(QStringLiteral("StatusPanel%1").arg(i + 2));
         panel->setFixedWidth(50);
-        statusBar()->addWidget(panel);
+        statusBar()->addPermanentWidget(panel);
     }
 
     // Radio items of one group; only SyncArrangement decides which carries the mark.
@@ -151,6 +155,18 @@ TMainForm::TMainForm(quillmere::ProgramFolders folders, QWidget* parent)
     setWindowIcon(QIcon(QString::fromLatin1(quillmere::AppIconPath)));
     FTrayIcon = new QSystemTrayIcon(windowIcon(), this);
     FTrayIcon->setObjectName(QStringLiteral("RzTrayIcon"));
+    // The program's name over the icon, and a menu that brings the window back or ends the
+    // program (after saving, as the exit command does).
+    FTrayIcon->setToolTip(QString::fromLatin1(quillmere::ProgramName));
+    FTrayMenu = new QMenu(this);
+    FTrayMenu->setObjectName(QStringLiteral("TrayMenu"));
+    connect(FTrayMenu->addAction(QStringLiteral("显示")), &QAction::triggered, this,
+            &TMainForm::TrayIconClick);
+    connect(FTrayMenu->addAction(QStringLiteral("退出")), &QAction::triggered, this, [this] {
+        // Hidden in the tray, the window is no longer the last one shown: the program ends here.
+        if (close()) QCoreApplication::quit();
+    });
+    FTrayIcon->setContextMenu(FTrayMenu);
     connect(FTrayIcon, &QSystemTrayIcon::activated, this,
             [this](QSystemTrayIcon::ActivationReason reason) {
                 if (reason == QSystemTrayIcon::Trigger) TrayIconClick();
@@ -352,18 +368,15 @@ void TMainForm::ItemClick(QAction* sender) {
     ToolsMenuTxtOutClick();
 }
 
-// What the desktop does with the help file or the page is its own affair: the results of
-// opening them are not looked at.
+// The desktop opens the help and the page; when nothing can, a message box says so.
 void TMainForm::HelpMenuTopicClick() {
-    // A desktop without a CHM reader hands the file to the web browser, which can only save it;
-    // the browser gets the same pages as HTML instead.
-    const bool reader = quillmere::HasApplicationFor(quillmere::HtmlHelpTypes(),
-                                                     quillmere::DesktopFoldersFromEnvironment());
-    QDesktopServices::openUrl(QUrl::fromLocalFile(reader ? FFolders.HelpFile : FFolders.HelpPages));
+    quillmere::OpenWithDesktop(
+        this, QUrl::fromLocalFile(quillmere::HelpToOpen(FFolders.HelpFile, FFolders.HelpPages)),
+        quillmere::HelpTypes());
 }
 
 void TMainForm::HelpMenuWebClick() {
-    QDesktopServices::openUrl(QUrl(QString::fromLatin1(quillmere::MakerHomePage)));
+    quillmere::OpenWithDesktop(this, QUrl(QString::fromLatin1(quillmere::MakerHomePage)));
 }
 
 void TMainForm::HelpMenuAboutClick() { quillmere::ShowAboutBox(this); }
@@ -383,7 +396,7 @@ bool TMainForm::event(QEvent* event) {
         case QEvent::Show:
         case QEvent::Paint:
         case QEvent::WindowActivate:
-            if (isVisible() && frameGeometry().size() != FShownOuterSize) FormResize();
+            if (isVisible() && OuterSize() != FShownOuterSize) FormResize();
             break;
         default:
             break;
@@ -426,11 +439,25 @@ void TMainForm::showEvent(QShowEvent* event) {
     }
 }
 
+// The inside and the frame that the window manager draws around it, as the platform reports the
+// frame now. QWidget::frameGeometry() keeps the frame it was told of first, which the window
+// manager may not have laid out yet (no frame, or one a pixel wide), and asks again only when the
+// window moves or changes size, so a first display could show that size until a resize.
+QSize TMainForm::OuterSize() const {
+    QMargins frame;
+    if (const QWindow* window = windowHandle()) frame = window->frameMargins();
+    // A frame still being laid out reports margins below zero: there is no frame yet.
+    if (frame.left() < 0 || frame.top() < 0 || frame.right() < 0 || frame.bottom() < 0) {
+        frame = {};
+    }
+    return size().grownBy(frame);
+}
+
 void TMainForm::FormResize() {
-    const QRect outer = frameGeometry();
-    FShownOuterSize = outer.size();
-    FHintPanel->setText(
-        QStringLiteral("宽度=%1象素,高度=%2象素.").arg(outer.width()).arg(outer.height()));
+    FShownOuterSize = OuterSize();
+    FHintPanel->setText(QStringLiteral("宽度=%1象素,高度=%2象素.")
+                            .arg(FShownOuterSize.width())
+                            .arg(FShownOuterSize.height()));
 }
 
 void TMainForm::PanelResize() {

@@ -75,6 +75,7 @@ protected:
 private:
     void FormCreate();
     void FormResize();
+    QSize OuterSize() const;
     void TrayIconClick();
     void PanelResize();
     QString SettingsPath() const;
@@ -93,6 +94,7 @@ private:
     QLabel* FHintPanel = nullptr;
     QMenu* FConstStrPopupMenu = nullptr;
     QSystemTrayIcon* FTrayIcon = nullptr;
+    QMenu* FTrayMenu = nullptr;  // the tray icon's context menu
     quillmere::PictureTextEngine FEngine;
     bool FCentred = false;
     Qt::WindowStates FRestoreState = Qt::WindowNoState;  // what a click on the tray icon restores

@@ -1,9 +1,10 @@
 #include "OrlanAbout.h"
 
-#include <QDesktopServices>
 #include <QMouseEvent>
 #include <QUrl>
 
+#include "DesktopOpening.h"
+#include "QuillmereApplication.h"
 #include "Version.h"
 #include "WebAddresses.h"
 #include "ui_OrlanAbout.h"
@@ -19,11 +20,13 @@ TOrlanAboutForm::TOrlanAboutForm(QWidget* owner)
                          Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
       FUi(std::make_unique<Ui::TOrlanAboutForm>()) {
     FUi->setupUi(this);
-    // The name stands out in the window font, larger and bold.
-    QFont nameFont = font();
+    // The name stands out, larger and bold. The name and the address, Latin letters alone, are
+    // set in a face that tells "l" from "1"; the labels that hold Chinese keep the window font.
+    QFont nameFont = quillmere::LatinFont(font());
     nameFont.setPixelSize(19);
     nameFont.setBold(true);
     FUi->SoftNameLbl->setFont(nameFont);
+    FUi->WebSiteLbl->setFont(quillmere::LatinFont(font()));
     // The name in red and the address in blue, held in the labels' palettes rather than in style
     // sheets of their own, so that a skin can give them colours that stand out on its ground.
     const auto colour = [](QLabel* label, const QColor& colour) {
@@ -31,7 +34,8 @@ TOrlanAboutForm::TOrlanAboutForm(QWidget* owner)
         palette.setColor(QPalette::WindowText, colour);
         label->setPalette(palette);
     };
-    colour(FUi->SoftNameLbl, Qt::red);
+    // A red dark enough to read on the desktop's own grey, where no skin gives it another.
+    colour(FUi->SoftNameLbl, QColor(0xc0, 0x00, 0x00));
     colour(FUi->WebSiteLbl, Qt::blue);
     // Only the close button takes the keyboard focus, and Esc presses it.
     FUi->CloseBt->setFocus();
@@ -61,11 +65,11 @@ void TOrlanAboutForm::FormCreate() {
 void TOrlanAboutForm::CloseBtClick() { close(); }
 
 void TOrlanAboutForm::ImageClick() {
-    QDesktopServices::openUrl(QUrl(QString::fromLatin1(quillmere::MakerHomePage)));
+    quillmere::OpenWithDesktop(this, QUrl(QString::fromLatin1(quillmere::MakerHomePage)));
 }
 
 void TOrlanAboutForm::WebSiteLblClick() {
-    QDesktopServices::openUrl(QUrl(QString::fromLatin1(quillmere::AuthorPage)));
+    quillmere::OpenWithDesktop(this, QUrl(QString::fromLatin1(quillmere::AuthorPage)));
 }
 
 bool TOrlanAboutForm::eventFilter(QObject* watched, QEvent* event) {

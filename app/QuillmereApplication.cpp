@@ -28,6 +28,14 @@ QuillmereApplication::QuillmereApplication(int& argc, char** argv) : QApplicatio
     }
 }
 
+QFont LatinFont(const QFont& windowFont) {
+    QFont font = windowFont;
+    // DejaVu Serif Condensed: a serif like the Song face's own Latin and nearly as narrow; where
+    // it is missing, DejaVu Serif.
+    font.setFamilies({QStringLiteral("DejaVu Serif Condensed"), QStringLiteral("DejaVu Serif")});
+    return font;
+}
+
 namespace {
 
 // Running out of memory has no message of its own worth showing.

@@ -18,6 +18,12 @@ public:
     bool notify(QObject* receiver, QEvent* event) override;
 };
 
+// The font of a text in Latin letters alone (a name, a web address) in the windows: the window
+// font's size and weight, in a serif face whose "l", "1" and "I" differ. The Song face that 宋体
+// stands for draws them alike at 14 pixels; it keeps every text that holds Chinese, whose rows
+// the windows are laid out for.
+QFont LatinFont(const QFont& windowFont);
+
 // Shows an error the way every escaping error is shown.
 void ReportError(const QString& message);
 

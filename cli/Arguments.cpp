@@ -12,6 +12,7 @@
 #include <system_error>
 #include <utility>
 
+#include "Columns.h"
 #include "FontConfig.h"
 #include "SettingsFile.h"
 #include "Utf8.h"
@@ -296,13 +297,40 @@ CliOptions ReadArguments(int argc, char** argv) {
     return options;
 }
 
+// A fill text as the warning quotes it: a long one cut after a few characters.
+std::string Quoted(std::string_view fill) {
+    constexpr size_t Shown = 24;
+    if (fill.size() <= Shown) return "\"" + std::string(fill) + "\"";
+    size_t cut = Shown;
+    // Not inside a character: UTF-8's continuation bytes are 10xxxxxx.
+    while (cut > 0 && (static_cast<unsigned char>(fill[cut]) & 0xC0) == 0x80) --cut;
+    return "\"" + std::string(fill.substr(0, cut)) + "\"...";
+}
+
 }  // namespace
+
+std::string FillWidthWarning(const FillTexts& fill) {
+    const size_t solid = DisplayWidth(fill.SolidText);
+    const size_t blank = DisplayWidth(fill.BlankText);
+    if (solid == blank) return {};
+    const auto columns = [](size_t count) {
+        return std::to_string(count) + (count == 1 ? " column" : " columns");
+    };
+    return std::string(ProgramName) + ": warning: the fill texts differ in width (--solid " +
+           Quoted(fill.SolidText) + " takes " + columns(solid) + ", --blank " +
+           Quoted(fill.BlankText) + " " + columns(blank) +
+           "), so the rows will not line up; pair a wide fill text with a full-width blank " +
+           "\"\u3000\" or two blanks\n";
+}
 
 ParsedArguments ParseArguments(int argc, char** argv) {
     try {
-        return {ArgumentsEnd::Run, ReadArguments(argc, argv), {}};
+        ParsedArguments parsed{ArgumentsEnd::Run, ReadArguments(argc, argv), {}, {}};
+        // Listing fonts draws nothing.
+        if (!parsed.Options.ListFonts) parsed.Warning = FillWidthWarning(parsed.Options.Fill);
+        return parsed;
     } catch (Ending& ending) {
-        return {ending.End, {}, std::move(ending.Text)};
+        return {ending.End, {}, std::move(ending.Text), {}};
     }
 }
 

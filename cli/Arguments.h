@@ -59,9 +59,14 @@ enum class ArgumentsEnd { Run, Print, UsageError };
 
 struct ParsedArguments {
     ArgumentsEnd End = ArgumentsEnd::Run;
-    CliOptions Options;  // to run with
-    std::string Text;    // to print, its line break included
+    CliOptions Options;   // to run with
+    std::string Text;     // to print, its line break included
+    std::string Warning;  // with options to run with: a line for standard error, or empty
 };
+
+// The warning line for fill texts of different display widths, which put every row of the
+// picture out of step in a terminal or a browser; empty when both are as wide.
+std::string FillWidthWarning(const FillTexts& fill);
 
 // The options of a command line, a settings file's values under them. Reads argv with getopt,
 // which may reorder it.

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include <QFontDatabase>
+#include <QFontMetrics>
 #include <QRegularExpression>
 #include <QScreen>
 #include <QShowEvent>
@@ -55,6 +56,9 @@ TOptionsForm::TOptionsForm(const quillmere::TAppOptions& options, QWidget* owner
     // Only a pick by the user fills the edit box; selecting from code does not.
     connect(FUi->SolidCbb, &QComboBox::activated, this, &TOptionsForm::SolidCbbChange);
     connect(FUi->BlankCbb, &QComboBox::activated, this, &TOptionsForm::BlankCbbChange);
+    // The note on fill texts of different widths follows every change of either text.
+    connect(FUi->SolidEd, &QLineEdit::textChanged, this, &TOptionsForm::ShowFillNote);
+    connect(FUi->BlankEd, &QLineEdit::textChanged, this, &TOptionsForm::ShowFillNote);
 
     FormCreate();
 }
@@ -93,6 +97,16 @@ void TOptionsForm::FormCreate() {
 
     FUi->SolidEd->setText(QString::fromStdString(FOptions.SolidText));
     FUi->BlankEd->setText(QString::fromStdString(FOptions.BlankText));
+    ShowFillNote();
+}
+
+// Fill texts of different widths put every row of the picture out of step: one pixel's text
+// is wider than another's. They are measured in the font the window shows picture text in,
+// where a Chinese character is as wide as two Latin ones.
+void TOptionsForm::ShowFillNote() {
+    const QFontMetrics metrics(font());
+    FUi->FillNoteLbl->setVisible(metrics.horizontalAdvance(FUi->SolidEd->text()) !=
+                                 metrics.horizontalAdvance(FUi->BlankEd->text()));
 }
 
 void TOptionsForm::SolidCbbChange(int index) {

@@ -38,6 +38,7 @@ protected:
 
 private:
     void FormCreate();
+    void ShowFillNote();
 
     std::unique_ptr<Ui::TOptionsForm> FUi;
 };

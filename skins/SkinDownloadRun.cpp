@@ -1,5 +1,7 @@
 #include "SkinDownloadRun_p.h"
 
+#include <algorithm>
+#include <cerrno>
 #include <condition_variable>
 #include <mutex>
 #include <new>
@@ -8,9 +10,11 @@
 
 #include <QByteArray>
 #include <QFile>
+#include <QUrl>
 
 #include "FileBytes.h"
 #include "SkinData.h"
+#include "SkinFolder.h"
 #include "SkinList.h"
 #include "SkinSheet.h"
 #include "SkinsDown.h"
@@ -41,6 +45,26 @@ QString Shown(std::string_view text) {
     return shown;
 }
 
+// The host (and port, where the address names one) that an address asks.
+QString HostOf(const std::string& address) {
+    const QUrl url(QString::fromStdString(address));
+    QString host = url.host();
+    if (url.port() != -1) host += QLatin1Char(':') + QString::number(url.port());
+    return host.isEmpty() ? Shown(address) : Shown(host.toStdString());
+}
+
+// The contents of the installed skins, each as long as a skin may be.
+std::vector<std::string> ReadSheets(const fs::path& folder) {
+    std::vector<std::string> sheets;
+    if (folder.empty()) return sheets;
+    for (const std::string& name : ListFolderFiles(folder, ".skn")) {
+        if (std::optional<std::string> sheet = ReadBoundedFile(folder / name, SkinFileMaxBytes)) {
+            sheets.push_back(std::move(*sheet));
+        }
+    }
+    return sheets;
+}
+
 // A plain file or what a link leads to; a folder is no file.
 bool FileExists(const fs::path& path) {
     std::error_code error;
@@ -49,6 +73,21 @@ bool FileExists(const fs::path& path) {
 }
 
 }  // namespace
+
+QString DownloadFailureText(const std::string& address, const Outcome& outcome) {
+    const QString host = HostOf(address);
+    std::string_view message = outcome.Message;
+    if (message.starts_with(HostNotResolvedMessage)) {
+        return host + QStringLiteral("：找不到这个主机名");
+    }
+    if (message.starts_with(ServerAnsweredMessage)) {
+        message.remove_prefix(ServerAnsweredMessage.size());
+        return host + QStringLiteral("：服务器回答 HTTP ") + Shown(message);
+    }
+    if (outcome.Error == ECONNREFUSED) return host + QStringLiteral("：连接被拒绝");
+    if (outcome.Error == ETIMEDOUT) return host + QStringLiteral("：连接超时");
+    return host + QStringLiteral("：") + Shown(outcome.Explained());
+}
 
 SkinDownloadRun::SkinDownloadRun(Setup setup) : FSetup(std::move(setup)) {
     connect(&FJob, &BackgroundJob::Finished, this, &SkinDownloadRun::Ended);
@@ -78,7 +117,7 @@ void SkinDownloadRun::Ended() {
             emit FolderFailed();
             break;
         case Outcome::ListFailed:
-            emit ListFailed();
+            emit ListFailed(FListFailure);
             break;
         case Outcome::Finished:
             emit Finished(FFailed, FSucceeded);
@@ -117,6 +156,32 @@ bool SkinDownloadRun::AskSkinEngine(std::string_view body, const std::stop_token
     return verdict->Accepted.value_or(false);
 }
 
+// Fetches one skin into the skins folder. A skin that is there already gives way only to one the
+// skin engine takes; one that is byte for byte an installed skin is not stored, and a copy of the
+// installed skin of its name goes, so that the installed one shows.
+bool SkinDownloadRun::FetchSkin(const std::string& address, const std::string& name, bool present,
+                                const DownloadOptions& options, const std::stop_token& stop) {
+    const fs::path target = FSetup.SkinDir / name;
+    DownloadOptions skinOptions = options;
+    std::optional<bool> installed;  // set when the body is an installed skin: of this name?
+    if (present || !FBundledSheets.empty()) {
+        skinOptions.Accept = [&](std::string_view body) {
+            if (std::find(FBundledSheets.begin(), FBundledSheets.end(), body) !=
+                FBundledSheets.end()) {
+                installed = ReadBoundedFile(FSetup.BundledSkinDir / name, SkinFileMaxBytes) ==
+                            std::string(body);
+                return false;
+            }
+            return !present || AskSkinEngine(body, stop);
+        };
+    }
+    if (DownloadFile(address, target, skinOptions).Ok) return true;
+    if (!installed) return false;
+    std::error_code error;
+    if (present && *installed) fs::remove(target, error);
+    return true;
+}
+
 void SkinDownloadRun::Run(const std::stop_token& stop) {
     std::error_code error;
     fs::create_directories(FSetup.SkinDir, error);
@@ -134,13 +199,16 @@ void SkinDownloadRun::Run(const std::stop_token& stop) {
     options.Accept = nullptr;
     Say(QStringLiteral("正在下载皮肤网址列表..."));
     const fs::path& listFile = FSetup.ListFile;
-    if (!DownloadFile(FSetup.ListAddress, listFile, options).Ok) {
+    if (const quillmere::Outcome list = DownloadFile(FSetup.ListAddress, listFile, options);
+        !list.Ok) {
+        FListFailure = DownloadFailureText(FSetup.ListAddress, list);
         FOutcome = Outcome::ListFailed;
         return;
     }
     Say(QStringLiteral("下载皮肤网址列表 ") + ResultWords[true] + QStringLiteral("！"));
 
     const std::string listText = ReadBoundedFile(listFile, SkinFileMaxBytes).value_or("");
+    FBundledSheets = ReadSheets(FSetup.BundledSkinDir);
     int succeeded = 0;
     int failed = 0;
     for (const std::string& address : SkinAddresses(listText)) {
@@ -150,19 +218,11 @@ void SkinDownloadRun::Run(const std::stop_token& stop) {
         const bool plain = IsPlainFileName(name);
         const fs::path target = FSetup.SkinDir / name;
         const bool present = plain && FileExists(target);
-        if (present && !FSetup.Overwrite) continue;
+        const bool bundled =
+            plain && !FSetup.BundledSkinDir.empty() && FileExists(FSetup.BundledSkinDir / name);
+        if ((present || bundled) && !FSetup.Overwrite) continue;
         Say(QStringLiteral("正在下载") + Shown(name) + QStringLiteral("..."));
-        bool fetched = false;
-        if (plain) {
-            DownloadOptions skinOptions = options;
-            // A skin that is there already gives way only to one the skin engine takes.
-            if (present) {
-                skinOptions.Accept = [this, &stop](std::string_view body) {
-                    return AskSkinEngine(body, stop);
-                };
-            }
-            fetched = DownloadFile(address, target, skinOptions).Ok;
-        }
+        const bool fetched = plain && FetchSkin(address, name, present, options, stop);
         if (stop.stop_requested()) break;
         ++(fetched ? succeeded : failed);
         Say(QStringLiteral("下载") + Shown(address) + ResultWords[fetched]);

@@ -4,6 +4,7 @@
 #include <stop_token>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <QObject>
 #include <QString>
@@ -13,6 +14,10 @@
 #include "SkinDownload_p.h"
 
 namespace quillmere {
+
+// The second status line after a skin list that could not be fetched from `address`: the host
+// it asked and what happened, "skins.example：找不到这个主机名".
+QString DownloadFailureText(const std::string& address, const Outcome& outcome);
 
 // One press of 下载: fetches the skin list, then the skins it names into the skins folder, as a
 // background job so that the window stays alive. The status texts and the end come back as
@@ -26,6 +31,10 @@ public:
     struct Setup {
         std::filesystem::path ListFile;  // where the downloaded skin list lies meanwhile
         std::filesystem::path SkinDir;
+        // The skins installed with the program; empty when there are none. A skin that is byte
+        // for byte one of them is not stored: a copy would hide the installed skin and its
+        // updates. One of their names counts as present.
+        std::filesystem::path BundledSkinDir;
         std::string ListAddress;
         bool Overwrite = false;    // "覆盖本地皮肤": skins already present are fetched again
         bool DownloadAll = false;  // "下载全部皮肤": no cap on the skins one run fetches
@@ -41,7 +50,8 @@ public:
 signals:
     void Tip(const QString& text);
     void FolderFailed();
-    void ListFailed();
+    // The skin list could not be fetched: what happened, in a few words that name the host.
+    void ListFailed(const QString& reason);
     void Finished(int failed, int succeeded);
     // Something the run could not go on from (memory running out), with its message.
     void Failed(const QString& message);
@@ -54,9 +64,13 @@ private:
     void Ended();
     void Say(const QString& text);
     bool AskSkinEngine(std::string_view body, const std::stop_token& stop);
+    bool FetchSkin(const std::string& address, const std::string& name, bool present,
+                   const DownloadOptions& options, const std::stop_token& stop);
 
     Setup FSetup;
     Outcome FOutcome = Outcome::Stopped;
+    QString FListFailure;
+    std::vector<std::string> FBundledSheets;  // the contents of the installed skins
     int FFailed = 0;
     int FSucceeded = 0;
     BackgroundJob FJob;  // uses what is above, so goes after it

@@ -22,6 +22,9 @@ const QString ResultWords[2] = {QStringLiteral("失败"), QStringLiteral("成功
 
 namespace {
 
+// The dialog's size as designed, with one status line.
+constexpr QSize DesignedSize(337, 219);
+
 // Each entry of the list keeps the path of its file as the file system knows it, byte for byte
 // (the folder it was found in, then the name the folder listing gave).
 constexpr int RawPathRole = Qt::UserRole;
@@ -50,7 +53,10 @@ TSkinsDownForm::TSkinsDownForm(const SkinFolders& folders, quillmere::TSkinData&
       FSkinData(&skinData) {
     FUi->setupUi(this);
     setWindowFlag(Qt::MSWindowsFixedSizeDialogHint);
-    move(188, 189);
+    // The second status line, under the first and in its colours, shows only when it has a text.
+    FUi->ReasonLbl->setPalette(FUi->TipsLbl->palette());
+    FUi->ReasonLbl->hide();
+    // Not moved: a dialog opens centred over its owner, as the program's other dialogs do.
 
     // A change of the selection, by mouse or by the arrow keys, applies the skin at once.
     connect(FUi->ListBox, &QListWidget::itemSelectionChanged, this, &TSkinsDownForm::ListBoxClick);
@@ -68,6 +74,7 @@ void TSkinsDownForm::FormCreate() { RefreshSkinList(); }
 
 void TSkinsDownForm::RefreshSkinList() {
     FSkinFile.clear();
+    ShowReason({});
     const bool shared = !FSharedSkinDir.isEmpty() && QFileInfo(FSharedSkinDir).isDir();
     if (!QFileInfo(FSkinDir).isDir() && !shared) {
         FUi->TipsLbl->setText(QStringLiteral("皮肤文件夹不存在，请重新安装本软件！"));
@@ -101,6 +108,14 @@ void TSkinsDownForm::RefreshSkinList() {
         }
     }
     FUi->TipsLbl->setText(QStringLiteral("总共%1种皮肤，请选用...").arg(FUi->ListBox->count()));
+}
+
+void TSkinsDownForm::ShowReason(const QString& text) {
+    FUi->ReasonLbl->setText(text);
+    FUi->ReasonLbl->setVisible(!text.isEmpty());
+    // The dialog grows by the second line while it shows, and is as designed otherwise.
+    const int lines = text.isEmpty() ? 0 : 1;
+    setFixedSize(DesignedSize + QSize(0, lines * FUi->ReasonLbl->height()));
 }
 
 void TSkinsDownForm::ShowTip(const QString& text) {
@@ -169,9 +184,11 @@ void TSkinsDownForm::EndRun() {
 void TSkinsDownForm::DownBtClick() {
     if (FRun && !FUi->DownBt->isEnabled()) return;  // one run at a time
     EndRun();
+    ShowReason({});
     quillmere::SkinDownloadRun::Setup setup;
     setup.ListFile = NativePath(FListFile);
     setup.SkinDir = NativePath(FSkinDir);
+    if (!FSharedSkinDir.isEmpty()) setup.BundledSkinDir = NativePath(FSharedSkinDir);
     setup.ListAddress = FListAddress.toStdString();
     setup.Overwrite = FUi->OverrideChk->isChecked();
     setup.DownloadAll = FUi->DownAllChk->isChecked();
@@ -184,8 +201,9 @@ void TSkinsDownForm::DownBtClick() {
         FUi->TipsLbl->setText(QStringLiteral("创建皮肤文件夹失败，请重新安装本软件！"));
         FUi->DownBt->setEnabled(true);
     });
-    connect(run, &quillmere::SkinDownloadRun::ListFailed, run, [this] {
+    connect(run, &quillmere::SkinDownloadRun::ListFailed, run, [this](const QString& reason) {
         FUi->TipsLbl->setText(QStringLiteral("下载皮肤网址列表失败，请检查是否正常联网!"));
+        ShowReason(reason);
         FUi->DownBt->setEnabled(true);
     });
     connect(run, &quillmere::SkinDownloadRun::Finished, run, [this](int failed, int succeeded) {

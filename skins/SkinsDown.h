@@ -58,6 +58,8 @@ private:
     // name (which no listing gives).
     static std::filesystem::path EntryPath(const QListWidgetItem* item);
     void EndRun();
+    // The second status line: what really happened when the first says that something failed.
+    void ShowReason(const QString& text);
 
     std::unique_ptr<Ui::TSkinsDownForm> FUi;
     QString FListFile;

@@ -1,11 +1,16 @@
+#include <optional>
+#include <vector>
+
 #include <QCursor>
 #include <QDesktopServices>
 #include <QDialog>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
 #include <QUrl>
 
+#include "FacesDrawing.h"
 #include "MainFormFixture.h"
 #include "ModalDialog.h"
 #include "ScopedEnvironment.h"
@@ -92,10 +97,11 @@ TEST(HelpFile, LiesBesideTheProgramWithOneSeparator) {
     EXPECT_EQ(quillmere::HelpFilePath("/opt/quillmere"), "/opt/quillmere/ZORVEX.CHM");
 }
 
-// A desktop of its own in a temporary folder, with a CHM reader or without one.
+// A desktop of its own in a temporary folder, with a CHM reader or without one, and with a web
+// browser or without one.
 class DesktopFolders final {
 public:
-    explicit DesktopFolders(bool chmReader) {
+    explicit DesktopFolders(bool chmReader, bool browser = true) {
         for (const char* name : {"XDG_CONFIG_HOME", "XDG_CONFIG_DIRS", "XDG_DATA_HOME"}) {
             FEnvironment.Set(name, (FRoot.Path() / name).string());
         }
@@ -103,9 +109,12 @@ public:
         FEnvironment.Unset("XDG_CURRENT_DESKTOP");
         const fs::path applications = FRoot.Path() / "system/applications";
         fs::create_directories(applications);
-        quillmere::test::WriteAll(applications / "viewer.desktop",
-                                  "[Desktop Entry]\nType=Application\nName=Viewer\nExec=viewer %f\n"
-                                  "MimeType=text/html;\n");
+        if (browser) {
+            quillmere::test::WriteAll(
+                applications / "viewer.desktop",
+                "[Desktop Entry]\nType=Application\nName=Viewer\nExec=viewer %f\n"
+                "MimeType=text/html;\n");
+        }
         if (chmReader) {
             quillmere::test::WriteAll(applications / "chm-reader.desktop",
                                       "[Desktop Entry]\nType=Application\nName=CHM\n"
@@ -122,21 +131,70 @@ TEST_F(MainFormTest, HelpAndHomePageAreHandedToTheDesktop) {
     TMainForm& form = Open();
     UrlRecorder desktop;
     const QString dir = QString::fromStdString(FDir.string());
+    quillmere::test::WriteAll(FDir / "ZORVEX.CHM", "ITSF");
+    fs::create_directories(FDir / "help");
+    quillmere::test::WriteAll(FDir / "help/index.html", "<!DOCTYPE html>");
+    // The HTML pages in the web browser, whether or not a CHM reader is installed: the readers
+    // lay Chinese text out badly.
     {
         const DesktopFolders withReader(true);
         QTest::keyClick(&form, Qt::Key_F1);
     }
     {
-        // The same pages as HTML, for the web browser.
         const DesktopFolders withoutReader(false);
         Action("HelpMenuTopic")->trigger();
     }
     Action("HelpMenuWeb")->trigger();
     ASSERT_EQ(desktop.Opened.size(), 3);
-    EXPECT_EQ(desktop.Opened[0], QUrl::fromLocalFile(dir + "/ZORVEX.CHM"));
+    EXPECT_EQ(desktop.Opened[0], QUrl::fromLocalFile(dir + "/help/index.html"));
     EXPECT_EQ(desktop.Opened[1], QUrl::fromLocalFile(dir + "/help/index.html"));
     EXPECT_EQ(desktop.Opened[2], QUrl(quillmere::MakerHomePage));
     EXPECT_TRUE(desktop.Opened[2].host().endsWith("example.com"));
+}
+
+// When nothing can open the help, F1 says so in a message box that names the help file, and the
+// window goes on.
+TEST_F(MainFormTest, HelpThatCannotBeOpenedIsToldInAMessageBoxNamingIt) {
+    struct Case {
+        const char* Name;
+        bool Pages;           // the HTML pages are there
+        bool Browser;         // the desktop has an application for web pages
+        bool UrlHandler;      // the desktop takes local files (offscreen takes none)
+        const char* Message;  // the message box's text, with %1 for the file
+    };
+    const std::vector<Case> cases = {
+        {"no help pages", false, true, true, "找不到文件“%1”，请重新安装本软件。"},
+        {"no web browser", true, false, true, "没有可以打开“%1”的程序，请安装网页浏览器。"},
+        {"the desktop opens nothing", true, true, false,
+         "无法打开“%1”：桌面没有可以打开它的程序（需要 xdg-utils 和网页浏览器）。"},
+    };
+    TMainForm& form = Open();
+    const QString pages = QString::fromStdString((FDir / "help/index.html").string());
+    for (const Case& c : cases) {
+        fs::remove_all(FDir / "help");
+        if (c.Pages) {
+            fs::create_directories(FDir / "help");
+            quillmere::test::WriteAll(FDir / "help/index.html", "<!DOCTYPE html>");
+        }
+        const DesktopFolders desktop(true, c.Browser);
+        std::optional<UrlRecorder> recorder;
+        if (c.UrlHandler) recorder.emplace();
+        // Without a handler the platform would run the desktop's launcher: there is none.
+        quillmere::test::ScopedEnvironment noLauncher;
+        if (!c.UrlHandler) noLauncher.Set("PATH", (FDir / "no-programs").string());
+        QString shown;
+        quillmere::test::InModalDialog([this] { Action("HelpMenuTopic")->trigger(); },
+                                       [&shown](QDialog* dialog) {
+                                           auto* box = qobject_cast<QMessageBox*>(dialog);
+                                           ASSERT_NE(box, nullptr);
+                                           shown = box->text();
+                                       });
+        EXPECT_EQ(shown, QString::fromUtf8(c.Message).arg(pages)) << c.Name;
+        if (recorder) {
+            EXPECT_TRUE(recorder->Opened.isEmpty()) << c.Name;
+        }
+        EXPECT_TRUE(form.isVisible()) << c.Name;
+    }
 }
 
 // Runs `check` on the about box that `opener` brings up.
@@ -160,11 +218,18 @@ TEST_F(MainFormTest, AboutBoxShowsNameVersionDateAndOpensTwoPages) {
         EXPECT_EQ(label("WebSiteLbl")->text(), quillmere::MakerHomePage);
         EXPECT_EQ(label("CompanyImg")->pixmap().size(), QSize(160, 40));
         // The box and its labels in the window font, the name larger and bold.
-        for (const char* name : {"VersionLbl", "DateLbl", "WebSiteLbl"}) {
+        for (const char* name : {"VersionLbl", "DateLbl"}) {
             EXPECT_EQ(label(name)->font().family(), "宋体") << name;
             EXPECT_EQ(label(name)->font().pixelSize(), 14) << name;
         }
-        EXPECT_EQ(label("SoftNameLbl")->font().family(), "宋体");
+        // The name and the address, Latin letters alone, in a face that tells "l" from "1".
+        for (const char* name : {"SoftNameLbl", "WebSiteLbl"}) {
+            EXPECT_EQ(quillmere::test::FacesDrawing(label(name)->text(), label(name)->font()),
+                      QStringList({"DejaVu Serif Condensed"}))
+                << name;
+        }
+        EXPECT_EQ(label("WebSiteLbl")->font().pixelSize(), 14);
+        EXPECT_LE(label("WebSiteLbl")->geometry().right(), box->width() - 4);
         EXPECT_EQ(label("SoftNameLbl")->font().pixelSize(), 19);
         EXPECT_TRUE(label("SoftNameLbl")->font().bold());
         QTest::mouseClick(label("CompanyImg"), Qt::LeftButton);

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -15,13 +16,17 @@
 #include <QMimeData>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QStatusBar>
 #include <QStatusTipEvent>
 #include <QSystemTrayIcon>
+#include <QTextLayout>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolTip>
 #include <QWheelEvent>
 
+#include "FacesDrawing.h"
+#include "FontConfig.h"
 #include "QuillmereApplication.h"
 
 namespace quillmere_test {
@@ -29,6 +34,19 @@ namespace {
 
 namespace fs = std::filesystem;
 using quillmere::test::MainFormTest;
+
+// Notes that its window got a close event.
+class CloseWatch final : public QObject {
+public:
+    CloseWatch(QObject* parent, bool* closed) : QObject(parent), FClosed(closed) {}
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Close) *FClosed = true;
+        return false;
+    }
+
+private:
+    bool* FClosed;
+};
 
 TEST_F(MainFormTest, EnterRendersTheInputAndKeepsIt) {
     Open();
@@ -201,6 +219,33 @@ TEST_F(MainFormTest, TheTrayIconShowsTheIconAndRestoresTheWindowAsItWas) {
     EXPECT_TRUE(QTest::qWaitFor([&] { return form.isVisible() && form.isMaximized(); }));
 }
 
+// The tray icon names the program and has a menu: 显示 brings a window hidden in the tray back,
+// 退出 closes the window, as the exit command does.
+TEST_F(MainFormTest, TheTrayIconHasTheProgramsNameAndAMenuToShowOrQuit) {
+    TMainForm& form = Open();
+    auto* tray = form.findChild<QSystemTrayIcon*>();
+    ASSERT_NE(tray, nullptr);
+    EXPECT_EQ(tray->toolTip(), "Quillmere");
+    QMenu* menu = tray->contextMenu();
+    ASSERT_NE(menu, nullptr);
+    QStringList captions;
+    for (const QAction* action : menu->actions()) captions << action->text();
+    ASSERT_EQ(captions, QStringList({"显示", "退出"}));
+
+    form.showMinimized();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form.isMinimized(); }));
+    form.hide();
+    menu->actions().at(0)->trigger();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return form.isVisible() && !form.isMinimized(); }));
+
+    bool closing = false;
+    form.installEventFilter(new CloseWatch(&form, &closing));
+    form.hide();
+    menu->actions().at(1)->trigger();
+    EXPECT_TRUE(closing);
+    EXPECT_FALSE(form.isVisible());
+}
+
 // Qt's own texts are Chinese like the program's, whatever the locale.
 TEST_F(MainFormTest, QtsOwnTextsAreChinese) {
     Open();
@@ -255,6 +300,87 @@ TEST_F(MainFormTest, StatusPanelShowsTheSizeOrTheHintWhicheverCameLast) {
     QHelpEvent tip(QEvent::ToolTip, QPoint(5, 5), button->mapToGlobal(QPoint(5, 5)));
     QApplication::sendEvent(button, &tip);
     EXPECT_FALSE(QToolTip::isVisible());
+}
+
+// Records the text a label shows when it is first painted.
+class FirstPaint final : public QObject {
+public:
+    explicit FirstPaint(QLabel* label) : FLabel(label) { label->installEventFilter(this); }
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == FLabel && event->type() == QEvent::Paint && !Text) Text = FLabel->text();
+        return false;
+    }
+    std::optional<QString> Text;
+
+private:
+    QLabel* FLabel;
+};
+
+// Every start shows the outer size from the first paint of the status bar on, never a size the
+// window had before it was laid out.
+TEST_F(MainFormTest, TheSizeIsRightFromTheFirstPaintOfEveryStart) {
+    quillmere::test::WriteAll(FDir / "Quillmere.ini", "");
+    for (int start = 0; start < 25; ++start) {
+        FForm = std::make_unique<TMainForm>(Folders());
+        FirstPaint first(Child<QLabel>("HintPanel"));
+        FForm->show();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return first.Text.has_value(); })) << start;
+        const QRect outer = FForm->frameGeometry();
+        EXPECT_EQ(*first.Text,
+                  QString("宽度=%1象素,高度=%2象素.").arg(outer.width()).arg(outer.height()))
+            << start;
+        EXPECT_EQ(FForm->size(), QSize(620, 480)) << start;
+        EXPECT_GT(outer.width(), FForm->width()) << start;  // the platform's frame counts
+        FForm.reset();
+    }
+}
+
+// The hint panel takes the free width of the bar (at least 250 pixels), so the input box's hint
+// shows whole in a window of the designed size; the two empty panels, 50 pixels each, stay at the
+// right edge, and no hint widens the window.
+TEST_F(MainFormTest, TheHintPanelTakesTheFreeWidthOfTheStatusBar) {
+    TMainForm& form = Open();
+    auto* hint = Child<QLabel>("HintPanel");
+    auto* second = Child<QLabel>("StatusPanel2");
+    auto* third = Child<QLabel>("StatusPanel3");
+    const int minimumWidth = form.minimumSizeHint().width();
+    for (const int width : {620, 900, 400}) {
+        form.resize(width, 480);
+        QStatusTipEvent tip(Edit()->statusTip());
+        QApplication::sendEvent(Edit(), &tip);
+        EXPECT_TRUE(QTest::qWaitFor([&] {
+            return third->geometry().right() >= form.statusBar()->width() - 30;
+        })) << width;
+        EXPECT_GE(hint->width(), 250) << width;
+        EXPECT_EQ(second->width(), 50) << width;
+        EXPECT_EQ(third->width(), 50) << width;
+        EXPECT_LT(hint->geometry().right(), second->x()) << width;
+        EXPECT_LT(second->geometry().right(), third->x()) << width;
+        // Nothing but the two panels and the bar's spacing lies right of the hint panel.
+        EXPECT_GE(hint->geometry().right(), form.statusBar()->width() - 2 * 50 - 40) << width;
+        if (width >= 620) {
+            EXPECT_LE(hint->fontMetrics().horizontalAdvance(hint->text()),
+                      hint->contentsRect().width())
+                << width;
+        }
+    }
+    QStatusTipEvent longTip(QString(400, QChar(0x5B57)));
+    QApplication::sendEvent(Edit(), &longTip);
+    EXPECT_EQ(form.minimumSizeHint().width(), minimumWidth);
+}
+
+// Latin letters alone read right: the font for them is a face whose "l", "1" and "I" differ.
+// Text with Chinese keeps the window font, whose Chinese is the Song face 宋体 stands for, and
+// the engine's face for 宋体 stays the one for the other Song names.
+TEST_F(MainFormTest, LatinTextComesFromALegibleFaceAndChineseFromTheSongFace) {
+    const QFont window = QApplication::font();
+    const QFont latin = quillmere::LatinFont(window);
+    EXPECT_EQ(latin.pixelSize(), 14);
+    EXPECT_EQ(quillmere::test::FacesDrawing("Quillmere www.example.com l1I", latin),
+              QStringList({"DejaVu Serif Condensed"}));
+    EXPECT_EQ(quillmere::test::FacesDrawing("组图文字：发行版本", window),
+              QStringList({"AR PL UMing CN"}));
+    EXPECT_EQ(quillmere::MatchFace("宋体").Path, quillmere::MatchFace("SimSun").Path);
 }
 
 TEST_F(MainFormTest, CaptionAndPanelLayout) {

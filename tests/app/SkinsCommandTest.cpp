@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -95,6 +96,24 @@ TEST_F(SkinsCommandTest, AStoredSkinNamingAPipeStillStartsTheWindow) {
 
     close(open(pipe.c_str(), O_RDONLY | O_NONBLOCK));  // the writer no longer waits
     writer.join();
+}
+
+// The skin manager opens centred over the main window, wherever that stands.
+TEST_F(SkinsCommandTest, TheSkinManagerOpensCentredOverTheMainWindow) {
+    TMainForm& main = OpenMainWindow();
+    // Places where the whole window stays on the offscreen screen (800 × 600).
+    for (const QPoint place : {QPoint(10, 20), QPoint(150, 100)}) {
+        main.move(place);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return main.pos() == place; }));
+        std::optional<QPoint> centre;
+        WhenTheSkinManagerOpens(
+            [&centre](TSkinsDownForm& form) { centre = form.frameGeometry().center(); });
+        Action("FileMenuSkins")->trigger();
+        ASSERT_TRUE(centre.has_value());
+        const QPoint expected = main.frameGeometry().center();
+        EXPECT_LE((*centre - expected).manhattanLength(), 2)
+            << centre->x() << "," << centre->y() << " for " << expected.x() << "," << expected.y();
+    }
 }
 
 TEST_F(SkinsCommandTest, TheChosenSkinIsKeptInTheSettings) {

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include "Columns.h"
+
 namespace quillmere::cli {
 namespace {
 
@@ -150,6 +152,72 @@ INSTANTIATE_TEST_SUITE_P(
                 "quillmere-cli: ",
                 "not valid UTF-8"}),
     [](const auto& info) { return std::string(info.param.Name); });
+
+// Fill texts of different display widths (a wide character counts two columns) bring one warning
+// line that names both and says how to pair them; the options stay as given.
+TEST(FillWidthWarning, OneLineWhileTheFillTextsDifferInWidth) {
+    struct Case {
+        const char* Solid;
+        const char* Blank;
+        const char* Warning;  // empty when there is none
+    };
+    const std::vector<Case> cases = {
+        {"#", " ", ""},
+        {"顶", "。", ""},
+        {"好", "　", ""},
+        {"好", "  ", ""},
+        {"ab", "回", ""},
+        {"好", " ",
+         "quillmere-cli: warning: the fill texts differ in width (--solid \"好\" takes 2 columns, "
+         "--blank \" \" 1 column), so the rows will not line up; pair a wide fill text with a "
+         "full-width blank \"　\" or two blanks\n"},
+        {"#", "。",
+         "quillmere-cli: warning: the fill texts differ in width (--solid \"#\" takes 1 column, "
+         "--blank \"。\" 2 columns), so the rows will not line up; pair a wide fill text with a "
+         "full-width blank \"　\" or two blanks\n"},
+        {"##", "",
+         "quillmere-cli: warning: the fill texts differ in width (--solid \"##\" takes 2 "
+         "columns, --blank \"\" 0 columns), so the rows will not line up; pair a wide "
+         "fill text with a full-width blank \"　\" or two blanks\n"},
+    };
+    for (const Case& c : cases) {
+        const ParsedArguments parsed = Parse({"--solid", c.Solid, "--blank", c.Blank, "x"});
+        ASSERT_EQ(parsed.End, ArgumentsEnd::Run) << parsed.Text;
+        EXPECT_EQ(parsed.Warning, c.Warning) << c.Solid << "|" << c.Blank;
+        EXPECT_EQ(parsed.Options.Fill.SolidText, c.Solid);
+        EXPECT_EQ(parsed.Options.Fill.BlankText, c.Blank);
+    }
+    // Listing the fonts draws nothing, so it warns of nothing.
+    EXPECT_EQ(Parse({"--solid", "好", "--list-fonts"}).Warning, "");
+}
+
+// --help fits 80 columns (a wide character counts two), and every option's text stands two
+// blanks or more after the option or on a line of its own, as help2man reads options.
+TEST(HelpText, FitsEightyColumnsAndSetsEveryOptionApart) {
+    const ParsedArguments help = Parse({"--help"});
+    ASSERT_EQ(help.End, ArgumentsEnd::Print);
+    size_t start = 0;
+    int options = 0;
+    while (start < help.Text.size()) {
+        const size_t end = help.Text.find('\n', start);
+        const std::string line = help.Text.substr(start, end - start);
+        start = end + 1;
+        EXPECT_LE(DisplayWidth(line), 80u) << line;
+        if (line.rfind("  -", 0) != 0 && line.rfind("      --", 0) != 0) continue;
+        ++options;
+        // The option and its argument, then either the line's end or two blanks.
+        const size_t words = line.find_first_not_of(' ');
+        const size_t gap = line.find("  ", words);
+        const std::string tag = line.substr(words, gap == std::string::npos ? gap : gap - words);
+        for (size_t blank = tag.find(' '); blank != std::string::npos;
+             blank = tag.find(' ', blank + 1)) {
+            const char next = tag[blank + 1];
+            // Only the option's argument (capitals) or a second option follows a single blank.
+            EXPECT_TRUE((next >= 'A' && next <= 'Z') || next == '-') << line;
+        }
+    }
+    EXPECT_EQ(options, 22);
+}
 
 }  // namespace
 }  // namespace quillmere::cli

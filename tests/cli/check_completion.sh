@@ -30,6 +30,9 @@ expect "--gradient" --gr
 expect 'Quillmere\ Grid' -f Quillmere
 expect "Quillmere Grid" --font '"Quillmere G'
 expect 'Quillmere\ Grid' -f 'Quillmere\ G'
+# The Windows face names that stand for installed faces, without their "(alias)" mark.
+expect '宋体' -f 宋
+expect '黑体' --font 黑
 expect "center" --align c
 expect "text|html|ansi" --format ""
 expect "" -w ""

@@ -4,6 +4,7 @@
 #include <memory>
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -168,6 +169,46 @@ TEST_F(OptionsForm, ControlsSitWhereTheyAreDesigned) {
     EXPECT_EQ(FontHeightSe()->minimum(), 7);
     EXPECT_EQ(FontHeightSe()->maximum(), 99);
     EXPECT_TRUE(Control<QPushButton>("OkBt")->isDefault());
+}
+
+// Fill texts of different widths put the picture's rows out of step: a short note says so while
+// the two texts differ in width, as the window's picture font draws them, and goes when they
+// agree again. The fill texts themselves are kept as typed.
+TEST_F(OptionsForm, ANoteShowsWhileTheFillTextsDifferInWidth) {
+    struct Case {
+        const char* Solid;
+        const char* Blank;
+        bool Note;
+    };
+    const std::vector<Case> cases = {
+        {"#", " ", false},   {"顶", "。", false}, {"好", "　", false}, {"好", "  ", false},
+        {"ab", "顶", false}, {"好", " ", true},   {"#", "。", true},   {"顶", ".", true},
+        {"##", "#", true},   {"", " ", true},
+    };
+    for (const Case& c : cases) {
+        TAppOptions options;
+        options.SolidText = c.Solid;
+        options.BlankText = c.Blank;
+        Open(options);
+        auto* note = Control<QLabel>("FillNoteLbl");
+        EXPECT_EQ(note->isVisible(), c.Note) << c.Solid << "|" << c.Blank;
+        EXPECT_EQ(ClickOk().SolidText, c.Solid);
+    }
+    // Typing and picking bring the note and take it away.
+    Open(TAppOptions{});
+    auto* note = Control<QLabel>("FillNoteLbl");
+    EXPECT_EQ(note->text(), "填充字符宽度不同，\n各行会错位。");
+    EXPECT_EQ(note->geometry(), QRect(8, 158, 140, 28));
+    EXPECT_FALSE(note->isVisible());
+    SolidEd()->setFocus();
+    SolidEd()->selectAll();
+    SolidEd()->insert("好");  // typed over the selection (key clicks take ASCII only)
+    EXPECT_TRUE(note->isVisible());
+    BlankCbb()->setFocus();
+    BlankCbb()->setCurrentIndex(1);  // 顶
+    emit BlankCbb()->activated(1);
+    EXPECT_EQ(BlankEd()->text(), "顶");
+    EXPECT_FALSE(note->isVisible());
 }
 
 TEST_F(OptionsForm, TabVisitsTheControlsInTheirOrderStartingAtOk) {

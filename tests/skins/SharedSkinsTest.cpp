@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
@@ -58,6 +59,80 @@ TEST(SharedSkins, BeforeTheUserHasAFolderTheInstalledSkinsAreListedAndDownloadsG
     EXPECT_EQ(FolderNames(userSkins), std::vector<std::string>({"new.skn"}));
     EXPECT_EQ(FolderNames(installed.Path()), std::vector<std::string>({"a.skn"}));
     qApp->setStyleSheet(QString());
+}
+
+// The skin server offers the installed skins too. A download never stores a copy of one: a skin
+// of an installed skin's name counts as there already, one that is byte for byte an installed skin
+// is not stored under any name, and with "覆盖本地皮肤" a copy of an installed skin goes so that
+// the installed skin shows again.
+TEST(SharedSkins, ADownloadedSkinThatIsAnInstalledOneIsNotStored) {
+    const std::string navy = "QListWidget { color: navy; }";
+    const std::string teal = "QListWidget { color: teal; }";
+    const std::string olive = "QListWidget { color: olive; }";
+    struct Case {
+        const char* Name;
+        bool Overwrite;
+        std::vector<std::string> UserHas;  // old copies of the installed a.skn, by name
+        std::vector<std::string> Requested;
+        std::vector<std::string> Stored;
+        QString Summary;
+    };
+    const std::vector<Case> cases = {
+        {"an installed name is there already",
+         false,
+         {},
+         {"/skins/copy.skn", "/skins/new.skn"},
+         {"new.skn"},
+         "皮肤文件：下载失败0个，下载成功2个!"},
+        {"overwriting fetches it and keeps no copy",
+         true,
+         {"a.skn", "copy.skn"},
+         {"/skins/a.skn", "/skins/copy.skn", "/skins/new.skn"},
+         {"copy.skn", "new.skn"},
+         "皮肤文件：下载失败0个，下载成功3个!"},
+    };
+    for (const Case& c : cases) {
+        TempFolder installed;
+        TempFolder user;
+        WriteAll(installed.Path() / "a.skn", navy);
+        WriteAll(installed.Path() / "b.skn", teal);
+        const fs::path userSkins = user.Path() / "Quillmere/Skins";
+        fs::create_directories(userSkins);
+        for (const std::string& name : c.UserHas) WriteAll(userSkins / name, "QLabel { }");
+        quillmere::test::SkinServer server;
+        server.Serve("/skins/skinslist.txt", server.Url("/skins/a.skn") + "\n" +
+                                                 server.Url("/skins/copy.skn") + "\n" +
+                                                 server.Url("/skins/new.skn") + "\n");
+        server.Serve("/skins/a.skn", navy);
+        server.Serve("/skins/copy.skn", teal);  // b.skn under another name
+        server.Serve("/skins/new.skn", olive);
+
+        quillmere::TSkinData skinData;
+        const QString skins = QString::fromStdString(userSkins.string());
+        TSkinsDownForm form(
+            {skins, skins + "/UrlListFile.txt", QString::fromStdString(installed.Path().string())},
+            skinData, nullptr, QString::fromStdString(server.Url("/skins/skinslist.txt")));
+        form.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+        if (c.Overwrite) form.findChild<QCheckBox*>("OverrideChk")->setChecked(true);
+        auto* down = form.findChild<QPushButton*>("DownBt");
+        QTest::mouseClick(down, Qt::LeftButton);
+        auto* tip = form.findChild<QLabel*>("TipsLbl");
+        EXPECT_TRUE(QTest::qWaitFor([&] { return tip->text() == c.Summary; }, 20000))
+            << c.Name << ": " << tip->text().toStdString();
+        std::vector<std::string> requested;
+        for (const std::string& path : server.Requests()) {
+            if (path != "/skins/skinslist.txt") requested.push_back(path);
+        }
+        EXPECT_EQ(requested, c.Requested) << c.Name;
+        // A copy under a name of its own that the user had stays: only what was fetched counts.
+        EXPECT_EQ(FolderNames(userSkins), c.Stored) << c.Name;
+        if (c.Overwrite) {
+            EXPECT_EQ(quillmere::test::ReadAll(userSkins / "copy.skn"), "QLabel { }");
+        }
+        EXPECT_EQ(FolderNames(installed.Path()), std::vector<std::string>({"a.skn", "b.skn"}));
+        qApp->setStyleSheet(QString());
+    }
 }
 
 }  // namespace

@@ -108,6 +108,31 @@ TEST_F(SkinDataTest, ABrokenSkinOverTheBuiltInLookKeepsTheBuiltInLook) {
     EXPECT_TRUE(FSkinData.SkinFile().isEmpty());
 }
 
+// The bundled skin that takes every skin away.
+const QString PlainSkin = QStringLiteral("默认.skn");
+
+// Choosing the plain skin after another brings back the look of no skin at all: its sheet holds
+// no rule, so every control is drawn as without a skin.
+TEST_F(SkinDataTest, ThePlainSkinTakesAnySkinAway) {
+    const QDir bundled(QStringLiteral(QUILLMERE_BUNDLED_SKINS));
+    ASSERT_TRUE(bundled.exists(PlainSkin));
+    QPushButton unskinned(QStringLiteral("确定"));
+    unskinned.ensurePolished();
+    const QColor text = unskinned.palette().color(QPalette::ButtonText);
+    for (const QString& skin : bundled.entryList({QStringLiteral("*.skn")}, QDir::Files)) {
+        if (skin == PlainSkin) continue;
+        ASSERT_TRUE(FSkinData.SetSkinFile(bundled.filePath(skin))) << skin.toStdString();
+        ASSERT_TRUE(FSkinData.SetSkinFile(bundled.filePath(PlainSkin)));
+        QPushButton button(QStringLiteral("确定"));
+        button.ensurePolished();
+        EXPECT_EQ(button.palette().color(QPalette::ButtonText), text) << skin.toStdString();
+        QString rules = qApp->styleSheet();
+        rules.remove(QRegularExpression(QStringLiteral("/\\*.*\\*/"),
+                                        QRegularExpression::DotMatchesEverythingOption));
+        EXPECT_TRUE(rules.trimmed().isEmpty()) << rules.toStdString();
+    }
+}
+
 TEST_F(SkinDataTest, EveryBundledSkinAppliesAndStylesEveryKindOfControl) {
     const QDir bundled(QStringLiteral(QUILLMERE_BUNDLED_SKINS));
     const QStringList skins = bundled.entryList({QStringLiteral("*.skn")}, QDir::Files);
@@ -119,6 +144,8 @@ TEST_F(SkinDataTest, EveryBundledSkinAppliesAndStylesEveryKindOfControl) {
     for (const QString& skin : skins) {
         const QString path = bundled.filePath(skin);
         EXPECT_TRUE(FSkinData.SetSkinFile(path)) << skin.toStdString();
+        // The plain skin is the desktop's own look: it styles nothing, on purpose (below).
+        if (skin == PlainSkin) continue;
         QFile file(path);
         ASSERT_TRUE(file.open(QIODevice::ReadOnly));
         const QString sheet = QString::fromUtf8(file.readAll());

@@ -567,6 +567,30 @@ TEST_F(SkinsDownloadTest, AListThatCannotBeFetchedEndsTheRunAndChangesNothing) {
     }
 }
 
+// The first status line keeps its words; the second says what happened, and goes with the next
+// run, the dialog keeping its designed size whenever there is no second line.
+TEST_F(SkinsDownloadTest, AListThatCannotBeFetchedSaysWhyOnASecondLine) {
+    FServer.Fail("/skins/skinslist.txt", 404);
+    TSkinsDownForm& form = Open();
+    auto* reason = Child<QLabel>("ReasonLbl");
+    EXPECT_FALSE(reason->isVisible());
+    Run();
+    EXPECT_EQ(Tip(), "下载皮肤网址列表失败，请检查是否正常联网!");
+    const std::string host = FServer.Url("").substr(7);
+    EXPECT_EQ(reason->text(), QString::fromStdString(host) + "：服务器回答 HTTP 404");
+    EXPECT_TRUE(reason->isVisible());
+    EXPECT_EQ(reason->geometry(), QRect(8, 211, 321, 14));
+    EXPECT_EQ(reason->palette().color(QPalette::WindowText), QColor(Qt::blue));
+    EXPECT_EQ(form.size(), QSize(337, 233));
+    EXPECT_EQ(form.minimumSize(), form.maximumSize());
+
+    ServeSkins(1);
+    Run();
+    ExpectSummary(0, 1);
+    EXPECT_FALSE(reason->isVisible());
+    EXPECT_EQ(form.size(), QSize(337, 219));
+}
+
 // Hostile answers for a skin that is already there, with "覆盖本地皮肤" on and off: the old
 // skin stays byte for byte and nothing else is left in either folder.
 struct HostileAnswer {
