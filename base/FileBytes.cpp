@@ -118,8 +118,10 @@ FileContents ReadFileBytes(const fs::path& path) {
 }
 
 FileReplacement::FileReplacement(const fs::path& path, const Style& style)
-    : FTarget(style.LikeOldFile ? FollowLink(path) : path), FDurable(style.Durable) {
-    if (!style.LikeOldFile) {
+    : FTarget(style.LikeOldFile ? FollowLink(path) : path),
+      FDurable(style.Durable),
+      FLikeOldFile(style.LikeOldFile) {
+    if (!FLikeOldFile) {
         FDescriptor = CreateSiblingFile(FTarget, style, FTemporary);
         if (FDescriptor < 0) Fail(errno != 0 ? errno : EEXIST);
         return;

@@ -100,6 +100,7 @@ private:
     std::filesystem::path FTarget;
     std::filesystem::path FTemporary;
     bool FDurable = true;
+    bool FLikeOldFile = true;
     int FDescriptor = -1;
     int FError = 0;
     bool FCommitted = false;

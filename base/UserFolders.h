@@ -8,7 +8,9 @@ namespace quillmere {
 
 // The user's folders as the XDG base directories name them, read the same way by every part:
 // a variable counts only when it holds an absolute path, and the home folder only when $HOME
-// does.
+// does. On Windows a variable still counts, but without one the folders are the system's own:
+// %APPDATA% for the configuration and data, %LOCALAPPDATA% for the cache and state, the user's
+// profile as the home folder; search paths are split by ";" and have no fallback there.
 
 // $HOME, or empty where it is unset or relative.
 std::string HomeFolder();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <filesystem>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -27,5 +28,10 @@ void AppendUtf8(std::string& out, char32_t codePoint);
 
 // Whether every byte of `text` belongs to a valid UTF-8 sequence of a character.
 bool IsValidUtf8(std::string_view text);
+
+// A path named by UTF-8 text, and a path's name as UTF-8, alike on every system (a path made
+// from a plain narrow string takes the system's narrow encoding, which on Windows is not UTF-8).
+std::filesystem::path PathFromUtf8(std::string_view utf8);
+std::string Utf8FromPath(const std::filesystem::path& path);
 
 }  // namespace quillmere

@@ -1,13 +1,12 @@
 #include "Columns.h"
 
-#include <sys/ioctl.h>
-#include <unistd.h>
-
 #include <charconv>
 #include <cstdlib>
 #include <cstring>
 
 #include <uniwidth.h>
+
+#include "Console.h"
 
 namespace quillmere {
 
@@ -32,12 +31,7 @@ int CharacterWidth(char32_t character) {
 }
 
 int TerminalColumns() {
-    for (const int fd : {STDOUT_FILENO, STDERR_FILENO, STDIN_FILENO}) {
-        winsize size{};
-        if (isatty(fd) && ioctl(fd, TIOCGWINSZ, &size) == 0 && size.ws_col > 0) {
-            return size.ws_col;
-        }
-    }
+    if (const std::optional<int> width = TerminalWidth()) return *width;
     if (const char* columns = std::getenv("COLUMNS")) {
         int value = 0;
         const char* end = columns + std::strlen(columns);

@@ -1,10 +1,9 @@
 #include "InputLines.h"
 
-#include <cerrno>
 #include <cstring>
 #include <stdexcept>
 
-#include <unistd.h>
+#include "Console.h"
 
 namespace quillmere {
 
@@ -21,17 +20,13 @@ bool InputLines::Fill() {
     FStart = 0;
     const size_t old = FBuffer.size();
     FBuffer.resize(old + ReadBytes);
-    ssize_t got = 0;
-    do {
-        got = read(STDIN_FILENO, FBuffer.data() + old, ReadBytes);
-    } while (got < 0 && errno == EINTR);
-    if (got < 0) {
-        const int error = errno;
+    size_t got = 0;
+    if (int error = 0; !ReadStandardInput(FBuffer.data() + old, ReadBytes, got, error)) {
         FBuffer.resize(old);
         throw std::runtime_error(std::string("cannot read standard input: ") +
                                  std::strerror(error));
     }
-    FBuffer.resize(old + static_cast<size_t>(got));
+    FBuffer.resize(old + got);
     if (got == 0) FEnded = true;
     return got > 0;
 }

@@ -3,11 +3,9 @@
 #include <cerrno>
 #include <cstring>
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
+#include "Console.h"
 #include "FileBytes.h"
+#include "Utf8.h"
 
 namespace quillmere {
 
@@ -16,31 +14,27 @@ namespace {
 // Small pieces are gathered up to this size before they go to the system.
 constexpr size_t BufferBytes = 64u << 10;
 
-// Something other than a plain file or a folder stands at the path: a device, a pipe, a socket.
-bool IsSpecialFile(const std::string& path) {
-    struct stat status {};
-    return stat(path.c_str(), &status) == 0 && !S_ISREG(status.st_mode) && !S_ISDIR(status.st_mode);
-}
-
 }  // namespace
 
 OutputFile::OutputFile(const std::string& path) : FName(path.empty() ? "standard output" : path) {
+    int error = 0;
     if (path.empty()) {
-        FDescriptor = STDOUT_FILENO;
-    } else if (IsSpecialFile(path)) {
-        // Nothing to replace: /dev/null, /dev/stdout or a named pipe takes the bytes as they come.
-        FDescriptor = open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
-        if (FDescriptor < 0) Fail(errno);
+        FDescriptor = -1;  // standard output
+    } else if (const std::optional<int> special = OpenSpecialFile(path, error)) {
+        // Nothing to replace: a device or a named pipe takes the bytes as they come.
+        FDescriptor = *special;
+        if (FDescriptor < 0) Fail(error);
         FOwnDescriptor = true;
     } else {
-        FReplacement = std::make_unique<FileReplacement>(path);
+        FReplacement = std::make_unique<FileReplacement>(PathFromUtf8(path));
         if (!FReplacement->Ok()) Fail(FReplacement->Error());
     }
     FBuffer.reserve(BufferBytes);
 }
 
 OutputFile::~OutputFile() {
-    if (FOwnDescriptor) close(FDescriptor);
+    int error = 0;
+    if (FOwnDescriptor) (void)CloseDescriptor(FDescriptor, error);
 }
 
 void OutputFile::Fail(int error) const {
@@ -49,18 +43,15 @@ void OutputFile::Fail(int error) const {
 }
 
 void OutputFile::WriteOut(std::string_view bytes) {
+    ThrowIfInterrupted();
     if (FReplacement) {
         if (!FReplacement->Write(bytes)) Fail(FReplacement->Error());
         return;
     }
-    while (!bytes.empty()) {
-        const ssize_t written = write(FDescriptor, bytes.data(), bytes.size());
-        if (written < 0) {
-            if (errno == EINTR) continue;
-            Fail(errno);
-        }
-        bytes.remove_prefix(static_cast<size_t>(written));
-    }
+    int error = 0;
+    const bool written = FDescriptor < 0 ? WriteStandardStream(1, bytes, error)
+                                         : WriteDescriptor(FDescriptor, bytes, error);
+    if (!written) Fail(error);
 }
 
 void OutputFile::Write(std::string_view bytes) {
@@ -84,12 +75,13 @@ void OutputFile::Flush() {
 
 void OutputFile::Commit() {
     Flush();
+    ThrowIfInterrupted();
     if (FReplacement) {
         if (!FReplacement->Commit()) Fail(FReplacement->Error());
     } else if (FOwnDescriptor) {
         const int descriptor = FDescriptor;
         FOwnDescriptor = false;
-        if (close(descriptor) != 0) Fail(errno);
+        if (int error = 0; !CloseDescriptor(descriptor, error)) Fail(error);
     }
 }
 

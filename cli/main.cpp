@@ -1,12 +1,7 @@
 // quillmere-cli: picture text from the command line, for scripts and terminals.
 
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
-#include <csignal>
 #include <cstdint>
-#include <cstdio>
 #include <cstring>
 #include <exception>
 #include <functional>
@@ -19,7 +14,9 @@
 
 #include "Arguments.h"
 #include "Columns.h"
+#include "Console.h"
 #include "FontConfig.h"
+#include "FontList.h"
 #include "InkColours.h"
 #include "InputLines.h"
 #include "OutputFile.h"
@@ -34,6 +31,13 @@ using quillmere::cli::CliOptions;
 using quillmere::cli::MaxColumns;
 using quillmere::cli::ProgramName;
 
+// One line on standard error, shown right on a console; a failure to write it changes nothing.
+void ReportError(const std::string& message) {
+    int error = 0;
+    (void)quillmere::WriteStandardStream(2, std::string(ProgramName) + ": " + message + "\n",
+                                         error);
+}
+
 // A picture text larger than the bound is refused before any of it is drawn.
 void CheckBound(uint64_t bytes, uint64_t bound) {
     if (bytes <= bound) return;
@@ -46,7 +50,7 @@ void CheckBound(uint64_t bytes, uint64_t bound) {
 
 // Colours turn text into ansi by themselves only where they show: on a terminal.
 quillmere::OutputFormat FormatFor(const CliOptions& options) {
-    const bool terminal = options.OutPath.empty() && isatty(STDOUT_FILENO);
+    const bool terminal = options.OutPath.empty() && quillmere::StandardOutputIsTerminal();
     return options.Format.value_or(options.Colours && terminal ? quillmere::OutputFormat::Ansi
                                                                : quillmere::OutputFormat::Text);
 }
@@ -83,17 +87,23 @@ quillmere::PictureWriter WriterFor(const CliOptions& options) {
 
 int Run(int argc, char** argv) {
     quillmere::UseFaceCacheFile();
-    const quillmere::cli::ParsedArguments parsed = quillmere::cli::ParseArguments(argc, argv);
+    // The arguments as UTF-8, whatever the system gave them as.
+    std::vector<std::string> arguments = quillmere::CommandLineArguments(argc, argv);
+    std::vector<char*> pointers;
+    for (std::string& argument : arguments) pointers.push_back(argument.data());
+    pointers.push_back(nullptr);
+    const quillmere::cli::ParsedArguments parsed =
+        quillmere::cli::ParseArguments(static_cast<int>(arguments.size()), pointers.data());
+    int error = 0;
     switch (parsed.End) {
         case quillmere::cli::ArgumentsEnd::UsageError:
-            std::fputs(parsed.Text.c_str(), stderr);
+            (void)quillmere::WriteStandardStream(2, parsed.Text, error);
             return 2;
         case quillmere::cli::ArgumentsEnd::Print:
             // A failure to write help or the version is an error like any other.
-            if (std::fputs(parsed.Text.c_str(), stdout) == EOF || std::fflush(stdout) != 0 ||
-                std::ferror(stdout) != 0) {
-                std::fprintf(stderr, "%s: cannot write to standard output: %s\n", ProgramName,
-                             std::strerror(errno));
+            if (!quillmere::WriteStandardStream(1, parsed.Text, error)) {
+                ReportError(std::string("cannot write to standard output: ") +
+                            std::strerror(error));
                 return 1;
             }
             return 0;
@@ -104,7 +114,7 @@ int Run(int argc, char** argv) {
 
     if (options.ListFonts) {
         quillmere::OutputFile output(options.OutPath);
-        for (const std::string& family : quillmere::ListFontFamilies()) {
+        for (const std::string& family : quillmere::cli::FontListLines()) {
             output.Write(family);
             output.Write("\n");
         }
@@ -114,12 +124,11 @@ int Run(int argc, char** argv) {
 
     quillmere::PictureTextEngine engine;
     if (options.Verbose && !options.Font.File.empty()) {
-        std::fprintf(stderr, "%s: drawing with the font file %s\n", ProgramName,
-                     options.Font.File.c_str());
+        ReportError("drawing with the font file " + options.Font.File);
     } else if (options.Verbose) {
         const std::string file = engine.FontFileFor(options.Font.Name);
-        std::fprintf(stderr, "%s: face '%s' resolved to %s\n", ProgramName,
-                     options.Font.Name.c_str(), file.empty() ? "no font file" : file.c_str());
+        ReportError("face '" + options.Font.Name + "' resolved to " +
+                    (file.empty() ? std::string("no font file") : file));
     }
 
     quillmere::OutputFile output(options.OutPath);
@@ -170,24 +179,30 @@ int Run(int argc, char** argv) {
     }
     if (writer) output.Write(writer->End());
     output.Commit();
+    // After the picture, so that a failure still ends with its one line.
+    if (!parsed.Warning.empty()) (void)quillmere::WriteStandardStream(2, parsed.Warning, error);
     return 0;
 }
 
 }  // namespace
 
 // Every failure, running out of memory included, ends with one line on standard error and
-// status 1; a reader that went away ends the tool quietly, as SIGPIPE would.
+// status 1; a reader that went away ends the tool quietly, as SIGPIPE would, and so does a stop
+// asked for at the console.
 int main(int argc, char** argv) {
+    quillmere::PrepareConsole();
     try {
         return Run(argc, argv);
     } catch (const quillmere::BrokenPipe&) {
-        return 128 + SIGPIPE;
+        return quillmere::BrokenPipeStatus();
+    } catch (const quillmere::Interrupted&) {
+        return quillmere::InterruptedStatus();
     } catch (const std::bad_alloc&) {
-        std::fprintf(stderr, "%s: out of memory\n", ProgramName);
+        ReportError("out of memory");
     } catch (const std::exception& error) {
-        std::fprintf(stderr, "%s: %s\n", ProgramName, error.what());
+        ReportError(error.what());
     } catch (...) {
-        std::fprintf(stderr, "%s: unexpected failure\n", ProgramName);
+        ReportError("unexpected failure");
     }
     return 1;
 }

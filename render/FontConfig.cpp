@@ -17,6 +17,9 @@
 
 namespace quillmere {
 
+static_assert(HintNone == FC_HINT_NONE && HintSlight == FC_HINT_SLIGHT &&
+              HintMedium == FC_HINT_MEDIUM && HintFull == FC_HINT_FULL);
+
 namespace {
 
 // Settings files written on Windows name the system's Chinese faces; these are the Debian faces

@@ -14,11 +14,15 @@ namespace quillmere {
 // it before anything else asks fontconfig, so that every later lookup sees the aliases.
 void EnsureFontConfig();
 
+// The hint styles of FontRenderSettings, as fontconfig numbers them (FC_HINT_NONE ..
+// FC_HINT_FULL).
+enum FontHintStyle : int { HintNone = 0, HintSlight = 1, HintMedium = 2, HintFull = 3 };
+
 // How fontconfig says a matched font is to be rasterised (the desktop's text-smoothing settings).
 struct FontRenderSettings {
     bool Antialias = true;
     bool Hinting = true;
-    int HintStyle = 1;  // FC_HINT_NONE .. FC_HINT_FULL
+    int HintStyle = HintSlight;
     bool Autohint = false;
     bool EmbeddedBitmap = true;
     bool Color = false;

@@ -1,23 +1,16 @@
 #include "GlyphRasterizer_p.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
-#include <cstring>
 #include <mutex>
-
-#include <fcntl.h>
-#include <sys/mman.h>
-#include <sys/stat.h>
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include FT_BITMAP_H
 #include FT_TRUETYPE_TABLES_H
-#include <fontconfig/fontconfig.h>
 
-#include "FileBytes.h"
 #include "FontConfig.h"
+#include "FontFileMapping_p.h"
 
 namespace quillmere {
 
@@ -35,11 +28,11 @@ constexpr const char* NoLineHeight = "its line height is zero or less";
 
 int32_t FreeTypeLoadFlags(const FontRenderSettings& render) {
     FT_Int32 flags = FT_LOAD_DEFAULT;
-    if (!render.Hinting || render.HintStyle == FC_HINT_NONE) {
+    if (!render.Hinting || render.HintStyle == HintNone) {
         flags |= FT_LOAD_NO_HINTING;
     } else if (!render.Antialias) {
         flags |= FT_LOAD_TARGET_MONO;
-    } else if (render.HintStyle == FC_HINT_SLIGHT) {
+    } else if (render.HintStyle == HintSlight) {
         flags |= FT_LOAD_TARGET_LIGHT;
     } else {
         flags |= FT_LOAD_TARGET_NORMAL;
@@ -106,51 +99,14 @@ FontFileError::FontFileError(std::string path, std::string problem)
 
 namespace {
 
-// A font file opened once a process and mapped into memory, as FreeType maps the files it opens
-// itself: every face of it, on every thread, reads that mapping, so a file swapped in at the path
-// later is not seen, and the path is never opened again.
-struct OpenFontFile {
-    const unsigned char* Data = nullptr;  // null for an empty file
-    size_t Size = 0;
-
-    ~OpenFontFile() {
-        if (Data != nullptr) munmap(const_cast<unsigned char*>(Data), Size);
-    }
-};
-
-std::shared_ptr<const OpenFontFile> OpenFontFileOnce(const std::string& path,
-                                                     std::string& failure) {
+std::shared_ptr<const MappedFontFile> OpenFontFileOnce(const std::string& path,
+                                                       std::string& failure) {
     static std::mutex mutex;
-    static std::map<std::string, std::shared_ptr<const OpenFontFile>> opened;
+    static std::map<std::string, std::shared_ptr<const MappedFontFile>> opened;
     const std::lock_guard lock(mutex);
     if (const auto found = opened.find(path); found != opened.end()) return found->second;
-    // Opened without blocking, then judged by what was opened: a FIFO or a device swapped in
-    // between a check and the opening is never waited on.
-    const FileDescriptor descriptor(
-        open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
-    struct stat info {};
-    if (descriptor.Get() < 0 || fstat(descriptor.Get(), &info) != 0) {
-        failure = std::strerror(errno);
-        return nullptr;
-    }
-    if (!S_ISREG(info.st_mode)) {
-        failure = "not a regular file";
-        return nullptr;
-    }
-    if (static_cast<unsigned long long>(info.st_size) > MaxFontFileBytes) {
-        failure = "larger than " + std::to_string(MaxFontFileBytes) + " bytes";
-        return nullptr;
-    }
-    auto file = std::make_shared<OpenFontFile>();
-    file->Size = static_cast<size_t>(info.st_size);
-    if (file->Size > 0) {
-        void* data = mmap(nullptr, file->Size, PROT_READ, MAP_PRIVATE, descriptor.Get(), 0);
-        if (data == MAP_FAILED) {
-            failure = std::strerror(errno);
-            return nullptr;
-        }
-        file->Data = static_cast<const unsigned char*>(data);
-    }
+    std::shared_ptr<const MappedFontFile> file = MapFontFile(path, MaxFontFileBytes, failure);
+    if (file == nullptr) return nullptr;
     return opened.emplace(path, std::move(file)).first->second;
 }
 
@@ -158,7 +114,7 @@ std::shared_ptr<const OpenFontFile> OpenFontFileOnce(const std::string& path,
 
 // A face of a font file as FreeType reads it from the file's one mapping.
 struct FontFace {
-    std::shared_ptr<const OpenFontFile> File;
+    std::shared_ptr<const MappedFontFile> File;
     FT_Face Handle = nullptr;
     std::string Failure;  // why Handle is null
 

@@ -3,6 +3,9 @@
 # then starts the program ("run"), runs every test ("test": the suite as built, then once more
 # under the sanitizers) or builds the Debian package ("package": build/quillmere_*.deb, checked
 # with lintian); "format-check" checks that every C++ file is laid out as .clang-format says.
+# "windows" cross-builds the programs for Windows with mingw-w64 in build-windows/ (the libraries
+# they need are built once into a cache by scripts/windows-deps.sh) and runs their tests under
+# Wine; "windows-qt" builds Qt for Windows into that cache (about 50 minutes on 2 cores).
 set -euo pipefail
 
 cd "$(dirname "$0")/.."
@@ -13,13 +16,19 @@ packages=(
     cmake ninja-build g++ pkg-config
     libfreetype-dev libfontconfig-dev qt6-base-dev qt6-qpa-plugins libgl-dev
     libcurl4-openssl-dev libgtest-dev libbenchmark-dev libcpp-httplib-dev
-    fonts-arphic-uming fonts-wqy-zenhei fonts-dejavu-core fp-utils
+    fonts-arphic-uming fonts-wqy-zenhei fonts-dejavu-core fonts-dejavu-extra fp-utils
     clang libclang-rt-14-dev libchm-bin qt6-translations-l10n
     help2man desktop-file-utils appstream
     libunistring-dev python3-html5lib
 )
 # Only for the format check.
 format_tools=(clang-format git)
+# Only for the Windows build: the cross compiler, Wine to run the tests, the tools that build the
+# Windows libraries from Debian's sources, and the packers of the Windows program.
+windows_tools=(
+    g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix wine wine64 locales dpkg-dev make
+    googletest nsis zip xvfb
+)
 # Only for the package: CPack's DEB generator finds the programs' libraries with file and
 # dpkg-shlibdeps; lintian checks the result.
 package_tools=(dpkg-dev file lintian)
@@ -102,6 +111,31 @@ check_format() {
     git ls-files -z '*.cpp' '*.h' | xargs -0 clang-format --dry-run --Werror
 }
 
+# The programs for Windows, cross-built, and their tests under Wine. The window needs Qt for
+# Windows, which only the windows-qt mode builds (it takes long); without it the programs
+# without a window are built and tested, and the script says so.
+windows() {
+    local dir=${QUILLMERE_WINDOWS_BUILD_DIR:-build-windows} prefixes qt
+    prefixes=$(bash scripts/windows-deps.sh core)
+    qt=$(bash scripts/windows-deps.sh qt-prefix || true)
+    # Libraries found in prefixes that were since rebuilt elsewhere are looked for afresh.
+    if ! grep -qxF "QUILLMERE_WINDOWS_PREFIXES:UNINITIALIZED=$prefixes" \
+        "$dir/CMakeCache.txt" 2>/dev/null; then
+        rm -f "$dir/CMakeCache.txt"
+    fi
+    cmake --preset windows -B "$dir" -DQUILLMERE_WINDOWS_PREFIXES="$prefixes" \
+        -DQUILLMERE_WERROR=ON
+    cmake --build "$dir"
+    ctest --test-dir "$dir" --output-on-failure -j "$(nproc)"
+    if [ -z "$qt" ]; then
+        echo "The window's Windows build was skipped: there is no Qt for Windows in the cache"
+        echo "(build it once with: bash scripts/quillmere.sh windows-qt, about 50 minutes)."
+    else
+        echo "The window's Windows build was skipped: Qt for Windows is in $qt, but the window"
+        echo "is not built for Windows yet; the command-line tool and the cores were."
+    fi
+}
+
 case "$mode" in
     run)
         install_missing
@@ -131,6 +165,16 @@ case "$mode" in
         install_missing
         check_format
         ;;
+    windows)
+        packages+=("${windows_tools[@]}")
+        install_missing
+        windows
+        ;;
+    windows-qt)
+        packages+=("${windows_tools[@]}")
+        install_missing
+        bash scripts/windows-deps.sh qt
+        ;;
     package)
         packages+=("${package_tools[@]}")
         install_missing
@@ -138,7 +182,7 @@ case "$mode" in
         package
         ;;
     *)
-        echo "usage: $0 [run|test|fuzz [SECONDS]|format-check|package]" >&2
+        echo "usage: $0 [run|test|fuzz [SECONDS]|format-check|package|windows|windows-qt]" >&2
         exit 2
         ;;
 esac

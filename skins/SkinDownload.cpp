@@ -6,13 +6,12 @@
 #include <optional>
 #include <string_view>
 
-#include <signal.h>
 #include <strings.h>
-#include <unistd.h>
 
 #include <curl/curl.h>
 
 #include "FileBytes.h"
+#include "Processes.h"
 #include "Version.h"
 
 namespace quillmere {
@@ -160,6 +159,21 @@ std::optional<CURLcode> Perform(CURL* handle, const std::stop_token& stop) {
     return outcome;
 }
 
+// A transfer that failed, with the system's reason where there is one: a host name that cannot
+// be resolved, the error of the last connection tried, or a time limit that ran out.
+Outcome TransferFailure(CURL* handle, CURLcode code, const char* error) {
+    std::string message = error[0] != '\0' ? error : curl_easy_strerror(code);
+    if (code == CURLE_COULDNT_RESOLVE_HOST) {
+        char* address = nullptr;  // the one asked last, after any redirect
+        curl_easy_getinfo(handle, CURLINFO_EFFECTIVE_URL, &address);
+        return {false, std::string(HostNotResolvedMessage) + (address != nullptr ? address : "")};
+    }
+    if (code == CURLE_OPERATION_TIMEDOUT) return {false, message, ETIMEDOUT};
+    long systemError = 0;
+    curl_easy_getinfo(handle, CURLINFO_OS_ERRNO, &systemError);
+    return {false, message, static_cast<int>(systemError)};
+}
+
 std::optional<int> ProcessOfPart(std::string_view name) {
     constexpr std::string_view Prefix = ".download";
     if (name.substr(0, Prefix.size()) != Prefix || name.size() < 5 ||
@@ -224,9 +238,9 @@ Outcome DownloadFile(const std::string& address, const fs::path& target,
     if (sink.TooLarge) return {false, "the body is larger than the limit"};
     const long status = ResponseCode(handle);
     if (sink.NotOk || (*code == CURLE_OK && status != 200)) {
-        return {false, "the server answered " + std::to_string(status)};
+        return {false, std::string(ServerAnsweredMessage) + std::to_string(status)};
     }
-    if (*code != CURLE_OK) return {false, error[0] != '\0' ? error : curl_easy_strerror(*code)};
+    if (*code != CURLE_OK) return TransferFailure(handle, *code, error);
     curl_off_t raw = 0;
     curl_easy_getinfo(handle, CURLINFO_SIZE_DOWNLOAD_T, &raw);
     if (sink.ContentLength == -2) return {false, "the answer's Content-Length is broken"};
@@ -246,8 +260,9 @@ void RemoveLeftoverParts(const fs::path& folder) {
         if (!process) continue;
         // A process that no longer runs cannot finish its fetch; this one calls here only while
         // none of its own fetches runs.
-        if (*process == getpid() || (kill(*process, 0) != 0 && errno == ESRCH)) {
-            unlink(entry->path().c_str());
+        if (*process == CurrentProcessId() || ProcessIsGone(*process)) {
+            std::error_code removeError;
+            fs::remove(entry->path(), removeError);
         }
     }
 }

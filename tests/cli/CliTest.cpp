@@ -522,6 +522,31 @@ TEST_F(CliTest, ListsFontsAndTellsTheResolvedFile) {
     EXPECT_NE(verbose.Err.find("QuillmereGrid.ttf"), std::string::npos) << verbose.Err;
 }
 
+// Fill texts of different widths draw all the same, with one warning line on standard error.
+TEST_F(CliTest, FillTextsOfDifferentWidthsWarnOnceAndDrawTheSame) {
+    const RunResult even = Run(GridArgs({"--solid", "回", "--blank", "　", "B"}));
+    EXPECT_EQ(even.Status, 0);
+    EXPECT_EQ(even.Err, "");
+    const RunResult uneven = Run(GridArgs({"--solid", "回", "--blank", " ", "B"}));
+    EXPECT_EQ(uneven.Status, 0);
+    EXPECT_EQ(std::count(uneven.Err.begin(), uneven.Err.end(), '\n'), 1) << uneven.Err;
+    EXPECT_EQ(uneven.Err.rfind("quillmere-cli: warning: the fill texts differ in width", 0), 0u);
+    std::string expected = even.Out;
+    for (size_t at = expected.find("　"); at != std::string::npos; at = expected.find("　", at)) {
+        expected.replace(at, std::string("　").size(), " ");
+    }
+    EXPECT_EQ(uneven.Out, expected);
+}
+
+// The Windows face names that stand for installed faces follow the families, marked as aliases.
+TEST_F(CliTest, ListsTheWindowsFaceNamesAsAliases) {
+    const RunResult list = Run({"--list-fonts"});
+    EXPECT_EQ(list.Status, 0);
+    EXPECT_NE(list.Out.find("\n宋体\t(alias)\n"), std::string::npos) << list.Out;
+    EXPECT_NE(list.Out.find("\nSimSun\t(alias)\n"), std::string::npos);
+    EXPECT_LT(list.Out.find("\nQuillmere Grid\n"), list.Out.find("\t(alias)"));
+}
+
 TEST_F(CliTest, HelpAndVersion) {
     const RunResult help = Run({"--help"});
     EXPECT_EQ(help.Status, 0);

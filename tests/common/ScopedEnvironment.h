@@ -5,6 +5,8 @@
 #include <optional>
 #include <string>
 
+#include "TestSystem.h"
+
 namespace quillmere::test {
 
 // Sets and unsets environment variables for one scope, and puts back what was there before.
@@ -14,9 +16,9 @@ public:
     ~ScopedEnvironment() {
         for (const auto& [name, value] : FSaved) {
             if (value) {
-                setenv(name.c_str(), value->c_str(), 1);
+                SetEnvironmentValue(name, *value);
             } else {
-                unsetenv(name.c_str());
+                UnsetEnvironmentValue(name);
             }
         }
     }
@@ -25,11 +27,11 @@ public:
 
     void Set(const std::string& name, const std::string& value) {
         Save(name);
-        setenv(name.c_str(), value.c_str(), 1);
+        SetEnvironmentValue(name, value);
     }
     void Unset(const std::string& name) {
         Save(name);
-        unsetenv(name.c_str());
+        UnsetEnvironmentValue(name);
     }
 
 private:

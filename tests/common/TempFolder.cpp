@@ -3,17 +3,32 @@
 #include <algorithm>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <stdexcept>
 #include <string>
 
-#include <stdlib.h>
-
 namespace quillmere::test {
 
+// A name no other folder there has, made as mkdtemp makes it (and readable by its owner only),
+// with the standard library alone so that it works on every system.
 TempFolder::TempFolder() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "quillmere-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-    FPath = pattern;
+    const std::filesystem::path base = std::filesystem::temp_directory_path();
+    std::random_device random;
+    constexpr std::string_view Letters =
+        "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        std::string name = "quillmere-";
+        for (int i = 0; i < 6; ++i) name += Letters[random() % Letters.size()];
+        std::error_code error;
+        if (std::filesystem::create_directory(base / name, error)) {
+            FPath = base / name;
+            std::filesystem::permissions(FPath, std::filesystem::perms::owner_all,
+                                         std::filesystem::perm_options::replace, error);
+            return;
+        }
+        if (error) break;
+    }
+    throw std::runtime_error("cannot make a temporary folder in " + base.string());
 }
 
 TempFolder::~TempFolder() {

@@ -1,8 +1,5 @@
 #include "PictureText.h"
 
-#include <sys/stat.h>
-
-#include <fontconfig/fontconfig.h>
 #include <gtest/gtest.h>
 #include <filesystem>
 #include <functional>
@@ -13,6 +10,8 @@
 #include "BrokenFonts.h"
 #include "FontConfig.h"
 #include "TempFolder.h"
+#include "TestFontFiles.h"
+#include "TestSystem.h"
 #include "Utf8.h"
 
 namespace quillmere {
@@ -26,10 +25,7 @@ const FillTexts Marks{"#", "."};
 class GridFontTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        EnsureFontConfig();
-        ASSERT_TRUE(FcConfigAppFontAddFile(
-            FcConfigGetCurrent(),
-            reinterpret_cast<const FcChar8*>(QUILLMERE_TEST_DATA "/QuillmereGrid.ttf")));
+        ASSERT_TRUE(test::AddProcessFont(QUILLMERE_TEST_DATA "/QuillmereGrid.ttf"));
     }
 
     PictureTextEngine FEngine;
@@ -535,7 +531,7 @@ INSTANTIATE_TEST_SUITE_P(
         FaultyFontFile{"AFifo",
                        [](const fs::path& folder) {
                            const fs::path fifo = folder / "pipe.ttf";
-                           EXPECT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+                           EXPECT_TRUE(test::MakeFifo(fifo));
                            return fifo;
                        },
                        "not a regular file"},

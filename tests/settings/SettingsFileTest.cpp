@@ -3,15 +3,14 @@
 #include <algorithm>
 #include <cstdint>
 #include <filesystem>
+#include <fstream>
 #include <optional>
 #include <ostream>
 #include <random>
 #include <string>
 #include <vector>
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -406,12 +405,10 @@ TEST_F(SettingsFile, AFailedSaveReportsThePathAndLeavesTheOldFile) {
 bool PermissionBitsApply(const fs::path& scratch) {
     fs::create_directory(scratch);
     fs::permissions(scratch, fs::perms::owner_read | fs::perms::owner_exec);
-    const fs::path probe = scratch / "probe";
-    const int descriptor = open(probe.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0666);
-    if (descriptor >= 0) close(descriptor);
+    const bool created = std::ofstream(scratch / "probe").is_open();
     fs::permissions(scratch, fs::perms::owner_all);
     fs::remove_all(scratch);
-    return descriptor < 0;
+    return !created;
 }
 
 TEST_F(SettingsFile, ReadOnlyFolderOrFileIsNotWritten) {

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "SkinServer.h"
+#include "TestSystem.h"
 
 namespace {
 
@@ -51,7 +52,7 @@ TEST(ListFolderFilesTest, LinksCountAsWhatTheyLeadToAndPipesNotAtAll) {
     fs::create_symlink(dir / "real.txt", dir / "linked.skn");
     fs::create_symlink(dir / "sub", dir / "folder.skn");
     fs::create_symlink(dir / "gone", dir / "dangling.skn");
-    ASSERT_EQ(mkfifo((dir / "pipe.skn").c_str(), 0644), 0);
+    ASSERT_TRUE(quillmere::test::MakeFifo(dir / "pipe.skn"));
     EXPECT_EQ(ListFolderFiles(dir, ".skn"), (std::vector<std::string>{"linked.skn"}));
 }
 

@@ -5,13 +5,13 @@
 #include <iterator>
 #include <stdexcept>
 
-#include <stdlib.h>
+#include "TestSystem.h"
 
 namespace quillmere::test {
 
 SkinServer::SkinServer() {
     // The fetches go straight to the loopback server, whatever proxy the machine uses.
-    setenv("no_proxy", "127.0.0.1", 1);
+    SetEnvironmentValue("no_proxy", "127.0.0.1");
     FServer.Get(".*", [this](const httplib::Request& request, httplib::Response& response) {
         Answer(request, response);
     });

@@ -12,6 +12,7 @@
 #include "FileBytes.h"
 #include "SkinFolder.h"
 #include "TempFolder.h"
+#include "TestSystem.h"
 
 namespace {
 
@@ -29,8 +30,8 @@ protected:
     void SetUp() override {
         FPrevious = fs::current_path();
         fs::current_path(FFolder.Path());
-        ASSERT_EQ(mkfifo("pipe", 0600), 0);
-        ASSERT_EQ(mkfifo("pipe(1)", 0600), 0);
+        ASSERT_TRUE(quillmere::test::MakeFifo("pipe"));
+        ASSERT_TRUE(quillmere::test::MakeFifo("pipe(1)"));
         fs::create_directory("folder");
         WriteAll("mark.png", "not really a picture");
         // Sparse: large without taking the room.

@@ -1,0 +1,63 @@
+#pragma once
+
+#include <cstddef>
+#include <exception>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// The command-line tool's standard streams and arguments, one implementation per system: on
+// Windows the arguments are read as UTF-16, text shows right in a console whatever its code
+// page, and bytes that go to a file or pipe are the tool's UTF-8 as it is.
+
+namespace quillmere {
+
+// The console was closed, or Ctrl+C or Ctrl+Break was pressed, on Windows: the tool ends with
+// what it was writing left unwritten (an output file keeps its old contents).
+struct Interrupted final : std::exception {
+    const char* what() const noexcept override { return "interrupted"; }
+};
+
+// The status the tool ends with when its output's reader went away, as a shell reports SIGPIPE.
+int BrokenPipeStatus();
+
+// The status the tool ends with when it was interrupted, as a shell reports SIGINT.
+int InterruptedStatus();
+
+// The program's arguments as UTF-8, the program's own name first.
+std::vector<std::string> CommandLineArguments(int argc, char** argv);
+
+// Readies the console: on Windows Ctrl+C, Ctrl+Break and closing the console make the next
+// read or write of the tool throw Interrupted, and the system waits a moment for it to end.
+void PrepareConsole();
+
+// Throws Interrupted once the console asked the tool to stop.
+void ThrowIfInterrupted();
+
+// Whether standard output is a terminal (a console).
+bool StandardOutputIsTerminal();
+
+// The width in columns of the terminal one of the standard streams is, where one is.
+std::optional<int> TerminalWidth();
+
+// Writes all of `bytes` (UTF-8) to standard output or standard error (`stream` 1 or 2): shown
+// as text on a console, written as they are elsewhere. False with errno's value in `error`.
+bool WriteStandardStream(int stream, std::string_view bytes, int& error);
+
+// Reads up to `size` bytes of standard input (UTF-8 from a console); 0 at its end. False with
+// errno's value in `error`.
+bool ReadStandardInput(char* buffer, size_t size, size_t& got, int& error);
+
+// A device or pipe at `path` (UTF-8), opened for writing: the descriptor, or -1 with errno's
+// value in `error`; nullopt where a plain file, a folder or nothing is there.
+std::optional<int> OpenSpecialFile(const std::string& path, int& error);
+
+// Writes all of `bytes` to a descriptor OpenSpecialFile gave; false with errno's value in
+// `error`.
+bool WriteDescriptor(int descriptor, std::string_view bytes, int& error);
+
+// Closes such a descriptor; false with errno's value in `error`.
+bool CloseDescriptor(int descriptor, int& error);
+
+}  // namespace quillmere

@@ -1,0 +1,15 @@
+#include "TestFontFiles.h"
+
+#include <fontconfig/fontconfig.h>
+
+#include "FontConfig.h"
+
+namespace quillmere::test {
+
+bool AddProcessFont(const std::filesystem::path& file) {
+    EnsureFontConfig();
+    return FcConfigAppFontAddFile(FcConfigGetCurrent(),
+                                  reinterpret_cast<const FcChar8*>(file.c_str())) == FcTrue;
+}
+
+}  // namespace quillmere::test
