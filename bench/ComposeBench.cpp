@@ -21,7 +21,7 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
-#include "FontConfig.h"
+#include "FontMatch_p.h"
 #include "PictureText.h"
 #include "Utf8.h"
 

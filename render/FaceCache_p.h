@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "FontConfig.h"
+#include "FontMatch_p.h"
 
 namespace quillmere {
 

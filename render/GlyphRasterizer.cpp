@@ -9,8 +9,8 @@
 #include FT_BITMAP_H
 #include FT_TRUETYPE_TABLES_H
 
-#include "FontConfig.h"
 #include "FontFileMapping_p.h"
+#include "FontMatch_p.h"
 
 namespace quillmere {
 

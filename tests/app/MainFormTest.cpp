@@ -380,7 +380,8 @@ TEST_F(MainFormTest, LatinTextComesFromALegibleFaceAndChineseFromTheSongFace) {
               QStringList({"DejaVu Serif Condensed"}));
     EXPECT_EQ(quillmere::test::FacesDrawing("组图文字：发行版本", window),
               QStringList({"AR PL UMing CN"}));
-    EXPECT_EQ(quillmere::MatchFace("宋体").Path, quillmere::MatchFace("SimSun").Path);
+    quillmere::PictureTextEngine engine;
+    EXPECT_EQ(engine.FontFileFor("宋体"), engine.FontFileFor("SimSun"));
 }
 
 TEST_F(MainFormTest, CaptionAndPanelLayout) {

@@ -1,4 +1,4 @@
-#include "FontConfig.h"
+#include "FontMatch_p.h"
 
 #include <string>
 

@@ -8,7 +8,7 @@
 #include <utility>
 
 #include "BrokenFonts.h"
-#include "FontConfig.h"
+#include "FontMatch_p.h"
 #include "TempFolder.h"
 #include "TestFontFiles.h"
 #include "TestSystem.h"

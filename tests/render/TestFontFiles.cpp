@@ -2,7 +2,7 @@
 
 #include <fontconfig/fontconfig.h>
 
-#include "FontConfig.h"
+#include "FontMatch_p.h"
 
 namespace quillmere::test {
 
