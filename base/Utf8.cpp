@@ -72,6 +72,23 @@ std::u32string DecodeUtf8(std::string_view text) {
     return result;
 }
 
+size_t Utf8SequenceSpan(std::string_view text) {
+    const auto lead = static_cast<unsigned char>(text[0]);
+    size_t length = 1;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+    }
+    if (length > text.size()) return 1;
+    for (size_t i = 1; i < length; ++i) {
+        if (!IsContinuation(static_cast<unsigned char>(text[i]))) return 1;
+    }
+    return length;
+}
+
 size_t LeadingCharacterBytes(std::string_view text, size_t count) {
     size_t at = 0;
     for (size_t seen = 0; at < text.size() && seen < count; ++seen) {

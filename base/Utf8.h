@@ -26,6 +26,11 @@ size_t LeadingCharacterBytes(std::string_view text, size_t count);
 
 void AppendUtf8(std::string& out, char32_t codePoint);
 
+// The bytes that the UTF-8 sequence starting `text` (not empty) spans by its lead byte and the
+// continuation bytes after it, whether or not they make a character; 1 where the lead byte
+// starts no sequence. A converter that refused a sequence skips this much for one replacement.
+size_t Utf8SequenceSpan(std::string_view text);
+
 // Whether every byte of `text` belongs to a valid UTF-8 sequence of a character.
 bool IsValidUtf8(std::string_view text);
 

@@ -54,10 +54,6 @@ constexpr const char* AliasConfig = R"(<?xml version="1.0"?>
 </fontconfig>
 )";
 
-const std::vector<std::string> AliasedNames = {"宋体", "SimSun", "新宋体",   "NSimSun",
-                                               "黑体", "SimHei", "微软雅黑", "Microsoft YaHei",
-                                               "楷体", "KaiTi",  "仿宋",     "FangSong"};
-
 struct PatternDeleter {
     void operator()(FcPattern* pattern) const { FcPatternDestroy(pattern); }
 };
@@ -208,18 +204,6 @@ FontFile FallbackFonts::FirstFontFor(char32_t character,
     }
     return {};
 }
-
-std::shared_ptr<const FallbackFonts> FallbackFontsFor(const std::string& faceName) {
-    // Sorting every font takes milliseconds; the order depends only on the configuration.
-    static std::mutex mutex;
-    static std::map<std::string, std::shared_ptr<const FallbackFonts>> sorted;
-    const std::lock_guard lock(mutex);
-    auto& fonts = sorted[faceName];
-    if (!fonts) fonts = std::make_shared<const FallbackFonts>(faceName);
-    return fonts;
-}
-
-const std::vector<std::string>& AliasedFaceNames() { return AliasedNames; }
 
 bool FaceNameResolves(const std::string& faceName) {
     if (faceName.empty()) return false;

@@ -15,10 +15,6 @@
 namespace quillmere {
 namespace {
 
-const std::vector<std::string> AliasedNames = {"宋体", "SimSun", "新宋体",   "NSimSun",
-                                               "黑体", "SimHei", "微软雅黑", "Microsoft YaHei",
-                                               "楷体", "KaiTi",  "仿宋",     "FangSong"};
-
 FontFile SystemFontFile(const SystemFont& font) {
     FontFile file;
     file.Path = std::string(SystemFontPrefix) + font.FaceName;
@@ -86,17 +82,6 @@ FontFile FallbackFonts::FirstFontFor(char32_t character,
     }
     return {};
 }
-
-std::shared_ptr<const FallbackFonts> FallbackFontsFor(const std::string& faceName) {
-    static std::mutex mutex;
-    static std::map<std::string, std::shared_ptr<const FallbackFonts>> sorted;
-    const std::lock_guard lock(mutex);
-    auto& fonts = sorted[faceName];
-    if (!fonts) fonts = std::make_shared<const FallbackFonts>(faceName);
-    return fonts;
-}
-
-const std::vector<std::string>& AliasedFaceNames() { return AliasedNames; }
 
 bool FaceNameResolves(const std::string& faceName) { return SystemKnowsFaceName(faceName); }
 

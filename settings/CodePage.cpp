@@ -6,6 +6,8 @@
 
 #include <iconv.h>
 
+#include "Utf8.h"
+
 namespace quillmere {
 namespace {
 
@@ -13,25 +15,6 @@ constexpr const char* FileEncoding = "GB18030";
 constexpr std::string_view Utf8Replacement = "\xEF\xBF\xBD";          // U+FFFD
 constexpr std::string_view CodePageReplacement = "\x84\x31\xA4\x37";  // U+FFFD in GB18030
 constexpr std::string_view Utf8Euro = "\xE2\x82\xAC";                 // U+20AC
-
-// The bytes of the UTF-8 sequence that starts `text`, judged by its lead byte and the
-// continuation bytes that follow; 1 where the lead byte starts no sequence.
-size_t Utf8SequenceLength(std::string_view text) {
-    const auto lead = static_cast<unsigned char>(text[0]);
-    size_t length = 1;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4;
-    }
-    if (length > text.size()) return 1;
-    for (size_t i = 1; i < length; ++i) {
-        if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) return 1;
-    }
-    return length;
-}
 
 class Converter final {
 public:
@@ -87,7 +70,7 @@ std::string Utf8ToCodePage(std::string_view utf8) {
     Converter converter(FileEncoding, "UTF-8");
     return converter.Convert(utf8, [](std::string_view rest, std::string& output) {
         output += CodePageReplacement;
-        return Utf8SequenceLength(rest);
+        return Utf8SequenceSpan(rest);
     });
 }
 

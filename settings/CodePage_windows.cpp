@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include "Utf8.h"
+
 // The settings file's code page on Windows, with the system's own converters: code page 54936
 // is GB18030, the superset of code page 936 that the file is read and written as (see
 // CodePage.h), so a file reads the same here as on Linux. A system without it (Wine) has code
@@ -72,25 +74,6 @@ size_t CodePageSequenceLength(std::string_view bytes) {
     return 1;
 }
 
-// The bytes of the UTF-8 sequence that starts `text`, judged by its lead byte and the
-// continuation bytes that follow; 1 where the lead byte starts no sequence.
-size_t Utf8SequenceLength(std::string_view text) {
-    const auto lead = static_cast<unsigned char>(text[0]);
-    size_t length = 1;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4;
-    }
-    if (length > text.size()) return 1;
-    for (size_t i = 1; i < length; ++i) {
-        if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) return 1;
-    }
-    return length;
-}
-
 }  // namespace
 
 std::string CodePageToUtf8(std::string_view bytes) {
@@ -117,7 +100,7 @@ std::string Utf8ToCodePage(std::string_view utf8) {
     output.clear();
     std::string piece;
     while (!utf8.empty()) {
-        const size_t length = Utf8SequenceLength(utf8);
+        const size_t length = Utf8SequenceSpan(utf8);
         if (Convert(CP_UTF8, FileCodePage(), utf8.substr(0, length), piece)) {
             output += piece;
         } else {
