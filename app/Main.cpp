@@ -8,7 +8,6 @@
 #include <QActionGroup>
 #include <QCursor>
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QLabel>
@@ -60,10 +59,10 @@ constexpr uint64_t MaxBytesMadeAtOnce = uint64_t{4} << 20;
     try {
         std::rethrow_exception(failure);
     } catch (const quillmere::FontFileError& error) {
-        throw std::runtime_error(QStringLiteral("无法用字体文件“%1”画字：%2。")
-                                     .arg(QFile::decodeName(error.Path().c_str()),
-                                          QString::fromStdString(error.Problem()))
-                                     .toStdString());
+        throw std::runtime_error(
+            QStringLiteral("无法用字体文件“%1”画字：%2。")
+                .arg(QString::fromStdString(error.Path()), QString::fromStdString(error.Problem()))
+                .toStdString());
     }
 }
 
@@ -195,7 +194,7 @@ void TMainForm::FormDestroy() { SaveSettings(); }
 QString TMainForm::SettingsPath() const { return FFolders.SettingsFile; }
 
 void TMainForm::LoadSettings() {
-    FOptions = quillmere::LoadOptions(QFile::encodeName(SettingsPath()).toStdString());
+    FOptions = quillmere::LoadOptions(SettingsPath().toStdString());
     const QString skin = QString::fromStdString(FOptions.SkinName);
     // A stored skin that is no file (or no longer one) is skipped; the name is kept all the same.
     if (!skin.isEmpty() && QFileInfo(skin).isFile()) SkinData.SetSkinFile(skin);
@@ -207,7 +206,7 @@ void TMainForm::SaveSettings() {
     // file's own.
     QDir().mkpath(QFileInfo(SettingsPath()).path());
     const quillmere::Outcome result =
-        quillmere::SaveOptions(QFile::encodeName(SettingsPath()).toStdString(), FOptions);
+        quillmere::SaveOptions(SettingsPath().toStdString(), FOptions);
     if (!result.Ok) throw std::runtime_error(result.Explained());
 }
 

@@ -3,8 +3,12 @@
 #include <string>
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
+#include <QStringList>
+
+#ifdef Q_OS_WIN
+#include <shlobj.h>
+#endif
 
 #include "SettingsFile.h"
 #include "UserFolders.h"
@@ -12,10 +16,6 @@
 
 namespace quillmere {
 namespace {
-
-// The install's folders relative to its prefix, as the build laid them out.
-constexpr const char* InstallBinDir = QUILLMERE_INSTALL_BINDIR;
-constexpr const char* InstallDataDir = QUILLMERE_INSTALL_DATADIR;
 
 QString Joined(const QString& folder, const QString& name) {
     return folder.endsWith(QLatin1Char('/')) ? folder + name : folder + QLatin1Char('/') + name;
@@ -25,16 +25,43 @@ QString BaseFolder(const char* variable, const char* underHome) {
     const std::string folder = XdgBaseFolder(variable, std::string("/") + underHome);
     // Without a home folder, Qt's stands in for it: the root folder.
     if (folder.empty()) return Joined(QDir::homePath(), QString::fromLatin1(underHome));
-    return QDir::cleanPath(QFile::decodeName(folder.c_str()));
+    return QDir::cleanPath(QString::fromStdString(folder));
 }
 
-// The prefix of an installed program in `programDir`, or an empty text where the program does
-// not lie in an install's bin folder beside its data.
-QString InstallPrefix(const QString& programDir) {
 #ifdef Q_OS_WIN
-    Q_UNUSED(programDir);
+
+// The system's folders for installed programs, cleaned, in Qt's form.
+QStringList ProgramFilesFolders() {
+    QStringList folders;
+    for (const KNOWNFOLDERID& id : {FOLDERID_ProgramFiles, FOLDERID_ProgramFilesX86}) {
+        PWSTR path = nullptr;
+        if (SUCCEEDED(SHGetKnownFolderPath(id, KF_FLAG_DEFAULT, nullptr, &path))) {
+            folders << QDir::cleanPath(QDir::fromNativeSeparators(QString::fromWCharArray(path)));
+        }
+        CoTaskMemFree(path);
+    }
+    return folders;
+}
+
+// Where an installed program's own data lies, or an empty text for a portable program. On
+// Windows a program in a folder under Program Files is installed, and its data lies beside it.
+QString InstalledDataDir(const QString& programDir) {
+    const QString dir = QDir::cleanPath(QDir::fromNativeSeparators(programDir));
+    for (const QString& folder : ProgramFilesFolders()) {
+        if (dir.startsWith(folder + QLatin1Char('/'), Qt::CaseInsensitive)) return dir;
+    }
     return {};
+}
+
 #else
+
+// The install's folders relative to its prefix, as the build laid them out.
+constexpr const char* InstallBinDir = QUILLMERE_INSTALL_BINDIR;
+constexpr const char* InstallDataDir = QUILLMERE_INSTALL_DATADIR;
+
+// Where an installed program's own data lies, or an empty text for a portable program. On Linux
+// the program lies in an install's bin folder, beside that install's data folder for it.
+QString InstalledDataDir(const QString& programDir) {
     const QString binSuffix = QLatin1Char('/') + QString::fromUtf8(InstallBinDir);
     const QString dir = QDir::cleanPath(programDir);
     if (!dir.endsWith(binSuffix)) return {};
@@ -42,9 +69,10 @@ QString InstallPrefix(const QString& programDir) {
     if (prefix.isEmpty()) prefix = QStringLiteral("/");
     const QString data =
         Joined(Joined(prefix, QString::fromUtf8(InstallDataDir)), QStringLiteral("quillmere"));
-    return QFileInfo(data).isDir() ? prefix : QString();
-#endif
+    return QFileInfo(data).isDir() ? data : QString();
 }
+
+#endif
 
 }  // namespace
 
@@ -56,11 +84,10 @@ ProgramFolders FindProgramFolders(const QString& programDir, const QString& appN
                                   const UserFolders& user) {
     ProgramFolders folders;
     folders.ProgramDir = programDir;
-    const QString prefix = InstallPrefix(programDir);
-    folders.Installed = !prefix.isEmpty();
+    const QString installedData = InstalledDataDir(programDir);
+    folders.Installed = !installedData.isEmpty();
     if (folders.Installed) {
-        folders.DataDir =
-            Joined(Joined(prefix, QString::fromUtf8(InstallDataDir)), QStringLiteral("quillmere"));
+        folders.DataDir = installedData;
         const QString config = Joined(user.ConfigHome, appName);
         folders.SettingsFile =
             QString::fromStdString(SettingsFilePath(config.toStdString(), appName.toStdString()));

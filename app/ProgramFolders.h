@@ -18,11 +18,12 @@ UserFolders UserFoldersFromEnvironment();
 
 // Where the program's files live. Two layouts, chosen from where the program lies, never from
 // whether a folder can be written (root can write anywhere):
-// - portable (the build folder, an unpacked folder, Windows): everything beside the program;
-// - installed (the program lies in <prefix>/bin and <prefix>/share/quillmere exists): the
-//   bundled skins and the help under <prefix>/share/quillmere, read-only; the settings file in
-//   $XDG_CONFIG_HOME/Quillmere; downloaded skins and the list file in
-//   $XDG_DATA_HOME/Quillmere/Skins.
+// - portable (the build folder, an unpacked folder): everything beside the program;
+// - installed: the bundled skins and the help read-only where the install put them; the
+//   settings file in $XDG_CONFIG_HOME/Quillmere; downloaded skins and the list file in
+//   $XDG_DATA_HOME/Quillmere/Skins (on Windows both under %APPDATA%\Quillmere). On Linux the
+//   program lies in <prefix>/bin and its data in <prefix>/share/quillmere, which exists; on
+//   Windows the program lies in a folder under Program Files, its data beside it.
 struct ProgramFolders {
     bool Installed = false;
     QString ProgramDir;    // the program's own folder: no trailing "/" but at the root

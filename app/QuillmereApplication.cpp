@@ -20,11 +20,15 @@ QuillmereApplication::QuillmereApplication(int& argc, char** argv) : QApplicatio
     setFont(font);
 
     // Qt's own texts (context menus, message-box buttons) in Chinese like the program's own,
-    // whatever the locale.
+    // whatever the locale: from Qt's folder for them, or (on Windows, where Qt comes with the
+    // program) from the translations folder beside the program.
     auto* translator = new QTranslator(this);
-    if (translator->load(QStringLiteral("qtbase_zh_CN"),
-                         QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
-        installTranslator(translator);
+    for (const QString& folder : {QLibraryInfo::path(QLibraryInfo::TranslationsPath),
+                                  applicationDirPath() + QStringLiteral("/translations")}) {
+        if (translator->load(QStringLiteral("qtbase_zh_CN"), folder)) {
+            installTranslator(translator);
+            break;
+        }
     }
 }
 

@@ -9,7 +9,8 @@ namespace quillmere {
 
 // SIGTERM, SIGHUP and SIGINT (logout, kill, a closed terminal, Ctrl+C) as a Qt signal on the
 // main thread: the handlers only write the signal's number to a pipe that a QSocketNotifier
-// watches. One instance at a time; the previous handlers come back when it goes.
+// watches. One instance at a time; the previous handlers come back when it goes. On Windows,
+// which has no such signals, it never emits.
 class QuitSignals final : public QObject {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(QuitSignals)

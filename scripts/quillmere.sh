@@ -27,7 +27,7 @@ format_tools=(clang-format git)
 # Windows libraries from Debian's sources, and the packers of the Windows program.
 windows_tools=(
     g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix wine wine64 locales dpkg-dev make
-    googletest nsis zip xvfb
+    googletest nsis zip unzip xvfb
 )
 # Only for the package: CPack's DEB generator finds the programs' libraries with file and
 # dpkg-shlibdeps; lintian checks the result.
@@ -112,28 +112,45 @@ check_format() {
 }
 
 # The programs for Windows, cross-built, and their tests under Wine. The window needs Qt for
-# Windows, which only the windows-qt mode builds (it takes long); without it the programs
-# without a window are built and tested, and the script says so.
+# Windows, which only the windows-qt mode builds (it takes long). With it, the window is built
+# too, its tests run on a virtual display, and the zip and the installer are made and checked;
+# without it the programs without a window are built and tested, and the script says so.
 windows() {
-    local dir=${QUILLMERE_WINDOWS_BUILD_DIR:-build-windows} prefixes qt
+    local dir=${QUILLMERE_WINDOWS_BUILD_DIR:-build-windows} prefixes qt gui version
     prefixes=$(bash scripts/windows-deps.sh core)
     qt=$(bash scripts/windows-deps.sh qt-prefix || true)
+    if [ -n "$qt" ]; then
+        prefixes="$prefixes;$qt"
+        # Qt's build tools (moc, uic, rcc) are the machine's own Qt's.
+        gui=(-DQUILLMERE_GUI=ON -DQUILLMERE_HELP=ON -DQT_HOST_PATH=/usr
+             -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake)
+    else
+        gui=(-DQUILLMERE_GUI=OFF)
+    fi
     # Libraries found in prefixes that were since rebuilt elsewhere are looked for afresh.
     if ! grep -qxF "QUILLMERE_WINDOWS_PREFIXES:UNINITIALIZED=$prefixes" \
         "$dir/CMakeCache.txt" 2>/dev/null; then
         rm -f "$dir/CMakeCache.txt"
     fi
-    cmake --preset windows -B "$dir" -DQUILLMERE_WINDOWS_PREFIXES="$prefixes" \
+    cmake --preset windows -B "$dir" -DQUILLMERE_WINDOWS_PREFIXES="$prefixes" "${gui[@]}" \
         -DQUILLMERE_WERROR=ON
     cmake --build "$dir"
-    ctest --test-dir "$dir" --output-on-failure -j "$(nproc)"
     if [ -z "$qt" ]; then
+        ctest --test-dir "$dir" --output-on-failure -j "$(nproc)"
         echo "The window's Windows build was skipped: there is no Qt for Windows in the cache"
-        echo "(build it once with: bash scripts/quillmere.sh windows-qt, about 50 minutes)."
-    else
-        echo "The window's Windows build was skipped: Qt for Windows is in $qt, but the window"
-        echo "is not built for Windows yet; the command-line tool and the cores were."
+        echo "(build it once with: bash scripts/quillmere.sh windows-qt, about 50 minutes);"
+        echo "the command-line tool and the cores were built and tested, and no zip or"
+        echo "installer was made."
+        return
     fi
+    # The window's tests show real windows, on a virtual display of their own.
+    xvfb-run -a -s "-screen 0 1280x1024x24" \
+        ctest --test-dir "$dir" --output-on-failure -j "$(nproc)"
+    cmake --build "$dir" --target windows_packages
+    version=$(sed -n 's/^project(Quillmere VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
+    xvfb-run -a -s "-screen 0 1280x1024x24" \
+        bash scripts/check-windows-packages.sh "$dir" "$version"
+    echo "Windows: $dir/quillmere-$version-windows-x64.zip and $dir/quillmere-$version-setup.exe"
 }
 
 case "$mode" in

@@ -6,10 +6,10 @@
 # and is built again only when its version or its options (the toolchain file included) change.
 #
 #   windows-deps.sh sources        a private deb-src list for the machine's Debian archive
-#   windows-deps.sh freetype       FreeType (static, no external libraries); prints its prefix
+#   windows-deps.sh freetype       FreeType (static, with the zlib below); prints its prefix
 #   windows-deps.sh libunistring   libunistring (static), for the CLI's character widths
 #   windows-deps.sh googletest     GoogleTest (static), for the tests
-#   windows-deps.sh zlib           zlib (static), for libcurl
+#   windows-deps.sh zlib           zlib (static), for FreeType and libcurl
 #   windows-deps.sh curl           libcurl (static, http only, with zlib)
 #   windows-deps.sh httplib        cpp-httplib's whole header, for the tests
 #   windows-deps.sh core           all of these; prints their prefixes as a CMake list
@@ -104,25 +104,29 @@ options_hash() {
     { printf '%s\n' "$@"; cat "$toolchain"; } | sha256sum | cut -c1-12
 }
 
+# FreeType reads gzip-compressed fonts with the zlib below, as Debian's does; its own copy of
+# zlib would clash with that one in a program that links both (the window, through libcurl).
 freetype_options=(
     -DCMAKE_BUILD_TYPE=Release
     -DBUILD_SHARED_LIBS=OFF
-    -DFT_DISABLE_ZLIB=ON -DFT_DISABLE_BZIP2=ON -DFT_DISABLE_PNG=ON
+    -DFT_DISABLE_ZLIB=OFF -DFT_REQUIRE_ZLIB=ON -DFT_DISABLE_BZIP2=ON -DFT_DISABLE_PNG=ON
     -DFT_DISABLE_HARFBUZZ=ON -DFT_DISABLE_BROTLI=ON
 )
 
 freetype() {
-    local version prefix
+    local version prefix zlib_prefix
+    zlib_prefix=$(zlib)
     version=$(source_version freetype libfreetype-dev)
     version=${version#*:}
-    prefix=$cache/freetype-$version-$(options_hash "${freetype_options[@]}")
+    prefix=$cache/freetype-$version-$(options_hash "${freetype_options[@]}" "${zlib_prefix##*/}")
     if [ ! -f "$prefix/done" ]; then
         local src
         src=$(fetch_source freetype "$version")
         echo "Building FreeType $version for Windows into $prefix" >&2
         rm -rf "$prefix"
         cmake -S "$src" -B "$prefix/build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
-            -DCMAKE_INSTALL_PREFIX="$prefix" "${freetype_options[@]}" >"$prefix.log" 2>&1 ||
+            -DCMAKE_INSTALL_PREFIX="$prefix" "${freetype_options[@]}" \
+            -DQUILLMERE_WINDOWS_PREFIXES="$zlib_prefix" >"$prefix.log" 2>&1 ||
             { tail -n 40 "$prefix.log" >&2; exit 1; }
         nice -n 19 cmake --build "$prefix/build" -j "$jobs" >>"$prefix.log" 2>&1 ||
             { tail -n 40 "$prefix.log" >&2; exit 1; }

@@ -5,11 +5,11 @@
 #include <string>
 
 #include <QApplication>
-#include <QFile>
 #include <QWidget>
 
 #include "FileBytes.h"
 #include "SkinSheet.h"
+#include "Utf8.h"
 
 // The marks live in this library; a static library must register its resources itself.
 static void InitMarks() { Q_INIT_RESOURCE(marks); }
@@ -77,7 +77,7 @@ bool IsAcceptableSkin(const QByteArray& bytes) {
 TSkinData::TSkinData() { InitMarks(); }
 
 bool TSkinData::SetSkinFile(const QString& path) {
-    if (!SetSkinFile(std::filesystem::path(QFile::encodeName(path).toStdString()))) return false;
+    if (!SetSkinFile(PathFromUtf8(path.toUtf8().toStdString()))) return false;
     FSkinFile = path;
     return true;
 }
@@ -87,7 +87,7 @@ bool TSkinData::SetSkinFile(const std::filesystem::path& path) {
     if (!bytes) return false;
     const QString sheet = QString::fromUtf8(bytes->data(), static_cast<qsizetype>(bytes->size()));
     if (!ApplyStyleSheet(sheet)) return false;
-    FSkinFile = QFile::decodeName(QByteArray::fromStdString(path.string()));
+    FSkinFile = QString::fromStdString(Utf8FromPath(path));
     return true;
 }
 

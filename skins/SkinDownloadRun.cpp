@@ -9,7 +9,6 @@
 #include <system_error>
 
 #include <QByteArray>
-#include <QFile>
 #include <QUrl>
 
 #include "FileBytes.h"
@@ -38,7 +37,7 @@ constexpr int RunAttemptCap = 4 * RunCap;
 constexpr qsizetype MaxShown = 300;
 
 QString Shown(std::string_view text) {
-    QString shown = QFile::decodeName(QByteArray(text.data(), static_cast<qsizetype>(text.size())));
+    QString shown = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
     if (shown.size() > MaxShown) {
         shown = shown.left(MaxShown / 2) + QStringLiteral("…") + shown.right(MaxShown / 2);
     }

@@ -2,8 +2,7 @@
 
 #include <algorithm>
 #include <set>
-
-#include <sys/stat.h>
+#include <system_error>
 
 #include "Utf8.h"
 
@@ -229,12 +228,16 @@ Outcome CheckSheetFiles(std::string_view sheet) {
         reading = std::move(next);
     }
     for (const std::string& reference : found) {
-        // Qt opens a relative name relative to the current folder, as stat does.
-        struct stat status {};
-        if (stat(reference.c_str(), &status) != 0) continue;  // Qt cannot open it either
-        if (!S_ISREG(status.st_mode))
+        // Qt opens a relative name relative to the current folder, as the file system does.
+        const fs::path path = PathFromUtf8(reference);
+        std::error_code error;
+        const fs::file_status status = fs::status(path, error);
+        if (error || !fs::exists(status)) continue;  // Qt cannot open it either
+        if (!fs::is_regular_file(status))
             return {false, "names something that is no file: " + reference};
-        if (static_cast<std::uint64_t>(status.st_size) > SkinNamedFileMaxBytes) {
+        const std::uintmax_t bytes = fs::file_size(path, error);
+        if (error) continue;  // gone meanwhile
+        if (bytes > SkinNamedFileMaxBytes) {
             return {false, "names a file that is too large: " + reference};
         }
     }

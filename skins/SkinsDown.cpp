@@ -3,10 +3,8 @@
 #include <algorithm>
 #include <filesystem>
 #include <string>
+#include <system_error>
 
-#include <unistd.h>
-
-#include <QFile>
 #include <QFileInfo>
 #include <QListWidget>
 #include <QSignalBlocker>
@@ -16,6 +14,7 @@
 #include "SkinDownload_p.h"
 #include "SkinFolder.h"
 #include "SkinList.h"
+#include "Utf8.h"
 #include "ui_SkinsDown.h"
 
 const QString ResultWords[2] = {QStringLiteral("失败"), QStringLiteral("成功")};
@@ -30,7 +29,7 @@ constexpr QSize DesignedSize(337, 219);
 constexpr int RawPathRole = Qt::UserRole;
 
 std::filesystem::path NativePath(const QString& path) {
-    return std::filesystem::path(QFile::encodeName(path).toStdString());
+    return quillmere::PathFromUtf8(path.toUtf8().toStdString());
 }
 
 QString WithSeparator(const QString& folder) {
@@ -85,12 +84,12 @@ void TSkinsDownForm::RefreshSkinList() {
     std::vector<std::filesystem::path> paths;
     const std::filesystem::path folder = NativePath(FSkinDir);
     const std::vector<std::string> own = quillmere::ListFolderFiles(folder, ".skn");
-    for (const std::string& name : own) paths.push_back(folder / name);
+    for (const std::string& name : own) paths.push_back(folder / quillmere::PathFromUtf8(name));
     if (shared) {
         const std::filesystem::path sharedFolder = NativePath(FSharedSkinDir);
         for (const std::string& name : quillmere::ListFolderFiles(sharedFolder, ".skn")) {
             if (std::find(own.begin(), own.end(), name) == own.end()) {
-                paths.push_back(sharedFolder / name);
+                paths.push_back(sharedFolder / quillmere::PathFromUtf8(name));
             }
         }
     }
@@ -100,10 +99,10 @@ void TSkinsDownForm::RefreshSkinList() {
         FUi->ListBox->clear();
         for (const std::filesystem::path& path : paths) {
             // Shown so that look-alike names and control characters can be told apart.
-            auto* item = new QListWidgetItem(
-                QString::fromUtf8(quillmere::ShownFileName(path.filename().string())),
-                FUi->ListBox);
-            item->setData(RawPathRole, QByteArray::fromStdString(path.string()));
+            auto* item = new QListWidgetItem(QString::fromUtf8(quillmere::ShownFileName(
+                                                 quillmere::Utf8FromPath(path.filename()))),
+                                             FUi->ListBox);
+            item->setData(RawPathRole, QByteArray::fromStdString(quillmere::Utf8FromPath(path)));
             item->setSizeHint(QSize(item->sizeHint().width(), 14));
         }
     }
@@ -125,9 +124,10 @@ void TSkinsDownForm::ShowTip(const QString& text) {
 }
 
 std::filesystem::path TSkinsDownForm::EntryPath(const QListWidgetItem* item) {
-    const std::filesystem::path path(item->data(RawPathRole).toByteArray().toStdString());
+    const std::filesystem::path path =
+        quillmere::PathFromUtf8(item->data(RawPathRole).toByteArray().toStdString());
     // Every path the dialog touches is a bare name inside a skins folder.
-    const std::string name = path.filename().string();
+    const std::string name = quillmere::Utf8FromPath(path.filename());
     if (name.empty() || name == "." || name == "..") return {};
     return path;
 }
@@ -139,8 +139,8 @@ void TSkinsDownForm::ListBoxClick() {
     // A skin that cannot be applied is no choice to return: the look and the result stay.
     if (path.empty() || !FSkinData->SetSkinFile(path)) return;
     // The settings file keeps the choice; a name it cannot hold exactly is applied, not kept.
-    FSkinFile = quillmere::IsStorableFileName(path.filename().string())
-                    ? QString::fromUtf8(path.string())
+    FSkinFile = quillmere::IsStorableFileName(quillmere::Utf8FromPath(path.filename()))
+                    ? QString::fromUtf8(quillmere::Utf8FromPath(path))
                     : QString();
 }
 
@@ -161,7 +161,10 @@ void TSkinsDownForm::DeleteBtClick() {
         // nor an installed skin, whoever runs the program.
         if (const std::filesystem::path path = EntryPath(list->item(row));
             !path.empty() && path.parent_path() == NativePath(FSkinDir).parent_path()) {
-            unlink(path.c_str());
+            std::error_code ignored;
+            if (!std::filesystem::is_directory(std::filesystem::symlink_status(path, ignored))) {
+                std::filesystem::remove(path, ignored);
+            }
         }
         delete list->takeItem(row);
     }

@@ -611,6 +611,30 @@ def main(argv):
         os.makedirs(folder, exist_ok=True)
         icon_program(size).save(os.path.join(folder, "quillmere.png"))
         print("wrote", os.path.join(folder, "quillmere.png"))
+    pngs = []
+    for size in ICO_SIZES:
+        with open(os.path.join(out_dir, "hicolor", "%dx%d" % (size, size), "apps",
+                               "quillmere.png"), "rb") as png:
+            pngs.append((size, png.read()))
+    write_ico(os.path.join(out_dir, "quillmere.ico"), pngs)
+    print("wrote", os.path.join(out_dir, "quillmere.ico"))
+
+
+# The program icon for Windows (the program file's own icon, shown by Explorer, the task bar and
+# the Start menu): one .ico holding the same pictures as PNG, which Windows reads at every size.
+ICO_SIZES = [16, 24, 32, 48, 64, 128, 256]
+
+
+def write_ico(path, pngs):
+    header = struct.pack("<HHH", 0, 1, len(pngs))
+    offset = len(header) + 16 * len(pngs)
+    entries = b""
+    for size, data in pngs:
+        side = 0 if size >= 256 else size  # 0 stands for 256
+        entries += struct.pack("<BBBBHHII", side, side, 0, 0, 1, 32, len(data), offset)
+        offset += len(data)
+    with open(path, "wb") as out:
+        out.write(header + entries + b"".join(data for _, data in pngs))
 
 
 if __name__ == "__main__":

@@ -9,7 +9,12 @@
 
 #include <gtest/gtest.h>
 
+#ifdef _WIN32
+#include <shlobj.h>
+#endif
+
 #include <QDialog>
+#include <QDir>
 #include <QListWidget>
 #include <QPushButton>
 #include <QTest>
@@ -66,6 +71,45 @@ TEST(ProgramFolders, TheLayoutFollowsWhereTheProgramLies) {
         EXPECT_EQ(folders.Installed, c.Installed) << c.Name;
     }
 }
+
+#ifdef _WIN32
+QString ProgramFilesFolder() {
+    PWSTR path = nullptr;
+    EXPECT_TRUE(SUCCEEDED(SHGetKnownFolderPath(FOLDERID_ProgramFiles, 0, nullptr, &path)));
+    const QString folder = QDir::fromNativeSeparators(QString::fromWCharArray(path));
+    CoTaskMemFree(path);
+    return folder;
+}
+
+// On Windows a program in a folder under Program Files is installed: the user's files go to
+// %APPDATA%\Quillmere, its own skins and help stay beside it. Anywhere else it is portable.
+TEST(ProgramFolders, OnWindowsAProgramUnderProgramFilesIsInstalled) {
+    const QString programFiles = ProgramFilesFolder();
+    const QString roaming = "C:/Users/u/AppData/Roaming";
+    const QString dir = programFiles + "/Quillmere";
+    const quillmere::ProgramFolders installed =
+        quillmere::FindProgramFolders(dir, "Quillmere", {roaming, roaming});
+    EXPECT_TRUE(installed.Installed);
+    EXPECT_EQ(installed.DataDir, dir);
+    EXPECT_EQ(installed.SettingsFile, roaming + "/Quillmere/Quillmere.ini");
+    EXPECT_EQ(installed.Skins.SkinDir, roaming + "/Quillmere/Skins");
+    EXPECT_EQ(installed.Skins.ListFile, roaming + "/Quillmere/Skins/UrlListFile.txt");
+    EXPECT_EQ(installed.Skins.SharedSkinDir, dir + "/Skins");
+    EXPECT_EQ(installed.HelpFile, dir + "/ZORVEX.CHM");
+
+    // Written as Windows writes it: backslashes, another case.
+    EXPECT_TRUE(quillmere::FindProgramFolders(
+                    QDir::toNativeSeparators(programFiles.toUpper() + "/Quillmere"), "Quillmere",
+                    {roaming, roaming})
+                    .Installed);
+    for (const QString& portable : {QString("C:/Tools/Quillmere"), programFiles + " Old/Quillmere",
+                                    programFiles, QString("D:/")}) {
+        EXPECT_FALSE(
+            quillmere::FindProgramFolders(portable, "Quillmere", {roaming, roaming}).Installed)
+            << portable.toStdString();
+    }
+}
+#endif
 
 TEST(ProgramFolders, APortableProgramKeepsEverythingBesideItself) {
     TempFolder root;

@@ -1,8 +1,10 @@
 // The main window's skin command: the skin manager it opens, and what reaches the settings.
 
+#ifndef _WIN32
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include <filesystem>
 #include <functional>
@@ -78,6 +80,8 @@ protected:
     }
 };
 
+// Windows has no named pipes among its files (the build leaves this test out there).
+#ifndef _WIN32
 TEST_F(SkinsCommandTest, AStoredSkinNamingAPipeStillStartsTheWindow) {
     const fs::path pipe = FDir / "pipe";
     ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
@@ -97,6 +101,7 @@ TEST_F(SkinsCommandTest, AStoredSkinNamingAPipeStillStartsTheWindow) {
     close(open(pipe.c_str(), O_RDONLY | O_NONBLOCK));  // the writer no longer waits
     writer.join();
 }
+#endif
 
 // The skin manager opens centred over the main window, wherever that stands.
 TEST_F(SkinsCommandTest, TheSkinManagerOpensCentredOverTheMainWindow) {

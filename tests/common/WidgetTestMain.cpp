@@ -1,19 +1,19 @@
 // Widget tests run real windows on Qt's offscreen platform, with the test font installed.
 
-#include <cstdlib>
+#include <QtGlobal>
 
-#include <fontconfig/fontconfig.h>
 #include <gtest/gtest.h>
 
-#include "FontConfig.h"
 #include "QuillmereApplication.h"
+#include "TestFontFiles.h"
 
 int main(int argc, char** argv) {
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+#ifndef Q_OS_WIN
+    // Windows' Qt has no offscreen platform: its windows go to the display (a virtual one).
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+#endif
     ::testing::InitGoogleTest(&argc, argv);
-    quillmere::EnsureFontConfig();
-    FcConfigAppFontAddFile(FcConfigGetCurrent(), reinterpret_cast<const FcChar8*>(
-                                                     QUILLMERE_TEST_DATA "/QuillmereGrid.ttf"));
+    if (!quillmere::test::AddProcessFont(QUILLMERE_TEST_DATA "/QuillmereGrid.ttf")) return 1;
     quillmere::QuillmereApplication app(argc, argv);
     return RUN_ALL_TESTS();
 }

@@ -1,7 +1,5 @@
 #include "SkinData.h"
 
-#include <sys/stat.h>
-
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -13,6 +11,7 @@
 
 #include "SkinServer.h"
 #include "SkinSheet.h"
+#include "TestSystem.h"
 
 namespace {
 
@@ -53,8 +52,12 @@ TEST_F(SkinDataTest, ASkinThatCannotBeReadOrParsedLeavesTheLookAsItWas) {
     WriteAll(FFolder.Path() / "redirect.skn", "file:///" + (FFolder.Path() / "good.skn").string());
     fs::create_directory(FFolder.Path() / "folder.skn");
     // A pipe nobody writes to, as the skin and as a file the skin names: neither may be waited on.
-    ASSERT_EQ(mkfifo((FFolder.Path() / "pipe.skn").c_str(), 0600), 0);
-    ASSERT_EQ(mkfifo((FFolder.Path() / "pipe").c_str(), 0600), 0);
+    // (Windows has no named pipes among its files: there both names stay missing.)
+    [[maybe_unused]] const bool pipes = quillmere::test::MakeFifo(FFolder.Path() / "pipe.skn") &&
+                                        quillmere::test::MakeFifo(FFolder.Path() / "pipe");
+#ifndef _WIN32
+    ASSERT_TRUE(pipes);
+#endif
     const std::string image = "QPushButton { color: red; image: url(";
     WriteAll(FFolder.Path() / "names-pipe.skn",
              image + (FFolder.Path() / "pipe").string() + "); }");

@@ -2,9 +2,13 @@
 
 #include "SkinDownloadRun_p.h"
 
+#ifdef _WIN32
+#include <winsock2.h>
+#else
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#endif
 
 #include <cerrno>
 #include <cstring>
@@ -29,27 +33,43 @@ using quillmere::test::SkinServer;
 using quillmere::test::TempFolder;
 
 // A port on loopback that is bound but takes no connections, so that connecting is refused.
+// (The test server's library has started Windows' sockets in this process.)
 class RefusingPort final {
 public:
+#ifdef _WIN32
+    using Socket = SOCKET;
+    using Length = int;
+    static constexpr Socket NoSocket = INVALID_SOCKET;
+    static void Close(Socket socket) { closesocket(socket); }
+#else
+    using Socket = int;
+    using Length = socklen_t;
+    static constexpr Socket NoSocket = -1;
+    static void Close(Socket socket) { close(socket); }
+#endif
+
     RefusingPort() : FSocket(socket(AF_INET, SOCK_STREAM, 0)) {
         sockaddr_in address{};
         address.sin_family = AF_INET;
         address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof address;
-        if (FSocket < 0 || bind(FSocket, reinterpret_cast<sockaddr*>(&address), length) != 0 ||
+        Length length = sizeof address;
+        if (FSocket == NoSocket ||
+            bind(FSocket, reinterpret_cast<sockaddr*>(&address), length) != 0 ||
             getsockname(FSocket, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
             throw std::runtime_error("no port to refuse connections on");
         }
         FPort = ntohs(address.sin_port);
     }
-    ~RefusingPort() { close(FSocket); }
+    ~RefusingPort() {
+        if (FSocket != NoSocket) Close(FSocket);
+    }
     RefusingPort(const RefusingPort&) = delete;
     RefusingPort& operator=(const RefusingPort&) = delete;
 
     int Port() const { return FPort; }
 
 private:
-    int FSocket;
+    Socket FSocket;
     int FPort = 0;
 };
 

@@ -1,7 +1,8 @@
 #include "SkinsDown.h"
 
-#include <sys/stat.h>
+#ifndef _WIN32
 #include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <cerrno>
@@ -20,11 +21,14 @@
 #include <QTest>
 #include <QTimer>
 
+#ifndef _WIN32
 #include "MountedTmpfs.h"
+#endif
 #include "NamedChild.h"
 #include "QStringPrinter.h"
 #include "SkinData.h"
 #include "SkinServer.h"
+#include "TestSystem.h"
 
 namespace {
 
@@ -422,6 +426,8 @@ TEST_F(SkinsDownloadTest, OverwritingReplacesAFileOnlyWhenItsFetchSucceeds) {
     EXPECT_EQ(FolderNames(Skins()), (std::vector<std::string>{"s01.skn", "s02.skn"}));
 }
 
+// Windows mounts no file system for a test (the build leaves this test out there).
+#ifndef _WIN32
 TEST_F(SkinsDownloadTest, AReadOnlySkinsFolderFailsEverySkinAndKeepsWhatItHolds) {
     if (geteuid() != 0) GTEST_SKIP() << "mounting a read-only file system needs root";
     quillmere::test::MountedTmpfs skins(Skins(), "256k");
@@ -436,6 +442,7 @@ TEST_F(SkinsDownloadTest, AReadOnlySkinsFolderFailsEverySkinAndKeepsWhatItHolds)
     EXPECT_EQ(FolderNames(Skins()), (std::vector<std::string>{"s01.skn"}));
     EXPECT_EQ(Entries(), QStringList{"s01.skn"});
 }
+#endif
 
 TEST_F(SkinsDownloadTest, TheFirstOfTwoLinesNamingOneFileWins) {
     FServer.Serve("/first/x.skn", "first");
@@ -627,7 +634,9 @@ const std::vector<HostileAnswer> HostileAnswers = {
      [](SkinServer& s, const std::string& p, const fs::path&) { s.Serve(p, "QListWidget {"); }},
     {"NamesAPipe",
      [](SkinServer& s, const std::string& p, const fs::path& program) {
-         ASSERT_EQ(mkfifo((program / "pipe").c_str(), 0600), 0);
+         if (!quillmere::test::MakeFifo(program / "pipe")) {
+             GTEST_SKIP() << "no named pipes among the files here";
+         }
          s.Serve(p, "QListWidget { image: url(" + (program / "pipe").string() + "); }");
      }},
 };

@@ -2,7 +2,7 @@
 
 #include <fontconfig/fontconfig.h>
 
-#include "FontMatch_p.h"
+#include "FontConfig.h"
 
 namespace quillmere::test {
 

@@ -1,0 +1,36 @@
+# Writes the installer's file list (OUTPUT) for the folder STAGE: the macro InstallFiles puts every
+# file of it into $INSTDIR, and UninstallFiles takes exactly those files and their folders away
+# again, so that the uninstaller never removes what it did not install.
+#
+#   cmake -DSTAGE=<folder> -DOUTPUT=<file.nsh> -P ListFiles.cmake
+file(GLOB_RECURSE files LIST_DIRECTORIES false RELATIVE ${STAGE} ${STAGE}/*)
+list(SORT files)
+set(install "!macro InstallFiles\n")
+set(uninstall "!macro UninstallFiles\n")
+set(folders)
+set(current_folder "-")
+foreach(file IN LISTS files)
+  get_filename_component(folder "${file}" DIRECTORY)
+  string(REPLACE "/" "\\" windows_file "${file}")
+  string(REPLACE "/" "\\" windows_folder "${folder}")
+  if(NOT folder STREQUAL current_folder)
+    if(folder)
+      string(APPEND install "  SetOutPath \"$INSTDIR\\${windows_folder}\"\n")
+      list(APPEND folders "${windows_folder}")
+    else()
+      string(APPEND install "  SetOutPath \"$INSTDIR\"\n")
+    endif()
+    set(current_folder "${folder}")
+  endif()
+  string(APPEND install "  File \"${STAGE}/${file}\"\n")
+  string(APPEND uninstall "  Delete \"$INSTDIR\\${windows_file}\"\n")
+endforeach()
+# The deepest folders first: a folder goes only once it is empty.
+list(REMOVE_DUPLICATES folders)
+list(SORT folders ORDER DESCENDING)
+foreach(folder IN LISTS folders)
+  string(APPEND uninstall "  RMDir \"$INSTDIR\\${folder}\"\n")
+endforeach()
+string(APPEND install "!macroend\n")
+string(APPEND uninstall "!macroend\n")
+file(WRITE ${OUTPUT} "; Written by ListFiles.cmake for ${STAGE}\n${install}${uninstall}")
