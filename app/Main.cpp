@@ -194,7 +194,7 @@ void TMainForm::FormDestroy() { SaveSettings(); }
 QString TMainForm::SettingsPath() const { return FFolders.SettingsFile; }
 
 void TMainForm::LoadSettings() {
-    FOptions = quillmere::LoadOptions(SettingsPath().toStdString());
+    FOptions = quillmere::LoadOptions(QDir::toNativeSeparators(SettingsPath()).toStdString());
     const QString skin = QString::fromStdString(FOptions.SkinName);
     // A stored skin that is no file (or no longer one) is skipped; the name is kept all the same.
     if (!skin.isEmpty() && QFileInfo(skin).isFile()) SkinData.SetSkinFile(skin);
@@ -206,7 +206,7 @@ void TMainForm::SaveSettings() {
     // file's own.
     QDir().mkpath(QFileInfo(SettingsPath()).path());
     const quillmere::Outcome result =
-        quillmere::SaveOptions(SettingsPath().toStdString(), FOptions);
+        quillmere::SaveOptions(QDir::toNativeSeparators(SettingsPath()).toStdString(), FOptions);
     if (!result.Ok) throw std::runtime_error(result.Explained());
 }
 

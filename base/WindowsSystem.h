@@ -22,8 +22,8 @@ std::string Utf8FromWide(std::wstring_view wide);
 // is never a run of Latin-1 letters that happens to spell valid UTF-8).
 std::wstring WidePath(const std::filesystem::path& path);
 
-// The errno value that stands for a Windows error code (GetLastError) in the interfaces that
-// report errno; EIO for one without a counterpart.
+// The errno value that stands for a Windows error code (GetLastError, or a socket's
+// WSAGetLastError) in the interfaces that report errno; EIO for one without a counterpart.
 int ErrnoFromWindowsError(unsigned long error);
 
 }  // namespace quillmere

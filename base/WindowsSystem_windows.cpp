@@ -92,6 +92,23 @@ int ErrnoFromWindowsError(unsigned long error) {
             return EBADF;
         case ERROR_INVALID_PARAMETER:
             return EINVAL;
+        // The sockets' own codes, as a connection's failure gives them.
+        case WSAECONNREFUSED:
+            return ECONNREFUSED;
+        case WSAETIMEDOUT:
+            return ETIMEDOUT;
+        case WSAECONNRESET:
+            return ECONNRESET;
+        case WSAECONNABORTED:
+            return ECONNABORTED;
+        case WSAENETUNREACH:
+        case WSAENETDOWN:
+            return ENETUNREACH;
+        case WSAEHOSTUNREACH:
+        case WSAEHOSTDOWN:
+            return EHOSTUNREACH;
+        case WSAEADDRNOTAVAIL:
+            return EADDRNOTAVAIL;
         default:
             return EIO;
     }

@@ -42,7 +42,7 @@ start_and_close() {
     local program=$1 pid
     "$run" "$program" >"$work/window.log" 2>&1 &
     pid=$!
-    sleep 15
+    sleep 10
     if ! kill -0 "$pid" 2>/dev/null; then
         echo "the window program ended by itself:" >&2
         cat "$work/window.log" >&2

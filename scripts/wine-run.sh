@@ -47,6 +47,13 @@ if [ ! -f "$WINEPREFIX/system.reg" ]; then
     "$(dirname "$wine")/wineserver" -w 2>/dev/null || true
 fi
 
+# Wine's windows are its own, not the display's window manager's: the test display has none, and
+# Wine would wait two seconds for one whenever a window hides.
+if ! grep -q '^"Managed"="N"' "$WINEPREFIX/user.reg" 2>/dev/null; then
+    flock "$WINEPREFIX.lock" "$wine" reg.exe add 'HKCU\Software\Wine\X11 Driver' /v Managed \
+        /d N /f >/dev/null 2>&1 || true
+fi
+
 # Wine takes its locale from these, whether the build machine has the locale or not; a test may
 # ask for another (C.UTF-8 gives code page 1252).
 locale=${QUILLMERE_WINE_LOCALE:-zh_CN.UTF-8}

@@ -5,6 +5,7 @@
 #include <string>
 
 #include <QApplication>
+#include <QDir>
 #include <QWidget>
 
 #include "FileBytes.h"
@@ -87,7 +88,8 @@ bool TSkinData::SetSkinFile(const std::filesystem::path& path) {
     if (!bytes) return false;
     const QString sheet = QString::fromUtf8(bytes->data(), static_cast<qsizetype>(bytes->size()));
     if (!ApplyStyleSheet(sheet)) return false;
-    FSkinFile = QString::fromStdString(Utf8FromPath(path));
+    // In the system's own spelling: the settings file keeps it, and a Windows user reads it there.
+    FSkinFile = QDir::toNativeSeparators(QString::fromStdString(Utf8FromPath(path)));
     return true;
 }
 

@@ -14,6 +14,10 @@
 #include "Processes.h"
 #include "Version.h"
 
+#ifdef _WIN32
+#include "WindowsSystem.h"
+#endif
+
 namespace quillmere {
 namespace {
 
@@ -171,6 +175,11 @@ Outcome TransferFailure(CURL* handle, CURLcode code, const char* error) {
     if (code == CURLE_OPERATION_TIMEDOUT) return {false, message, ETIMEDOUT};
     long systemError = 0;
     curl_easy_getinfo(handle, CURLINFO_OS_ERRNO, &systemError);
+#ifdef _WIN32
+    // Windows gives its sockets' own codes (WSAECONNREFUSED); the reasons are told in errno's.
+    if (systemError != 0)
+        systemError = ErrnoFromWindowsError(static_cast<unsigned long>(systemError));
+#endif
     return {false, message, static_cast<int>(systemError)};
 }
 

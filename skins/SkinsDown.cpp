@@ -5,6 +5,7 @@
 #include <string>
 #include <system_error>
 
+#include <QDir>
 #include <QFileInfo>
 #include <QListWidget>
 #include <QSignalBlocker>
@@ -138,9 +139,10 @@ void TSkinsDownForm::ListBoxClick() {
     const std::filesystem::path path = EntryPath(selected.first());
     // A skin that cannot be applied is no choice to return: the look and the result stay.
     if (path.empty() || !FSkinData->SetSkinFile(path)) return;
-    // The settings file keeps the choice; a name it cannot hold exactly is applied, not kept.
+    // The settings file keeps the choice, in the system's own spelling; a name it cannot hold
+    // exactly is applied, not kept.
     FSkinFile = quillmere::IsStorableFileName(quillmere::Utf8FromPath(path.filename()))
-                    ? QString::fromUtf8(quillmere::Utf8FromPath(path))
+                    ? QDir::toNativeSeparators(QString::fromUtf8(quillmere::Utf8FromPath(path)))
                     : QString();
 }
 

@@ -6,13 +6,13 @@
 ;            -DOUTFILE=<setup.exe> -DICON=<quillmere.ico> quillmere.nsi
 ;
 ; Both install and uninstall run silently with /S.
-Unicode true
+; A 64-bit installer, as the program is: it runs on 64-bit Windows only, and under 64-bit Wine.
+Target amd64-unicode
 SetCompressor /SOLID lzma
 ManifestDPIAware true
 RequestExecutionLevel admin
 
 !include "MUI2.nsh"
-!include "x64.nsh"
 !include "${FILES}"
 
 !define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\Quillmere"
@@ -41,10 +41,6 @@ VIAddVersionKey /LANG=2052 "LegalCopyright" "© 2026 The Quillmere developers, M
 !insertmacro MUI_LANGUAGE "SimpChinese"
 
 Function .onInit
-    ${IfNot} ${RunningX64}
-        MessageBox MB_ICONSTOP "Quillmere 需要 64 位的 Windows。" /SD IDOK
-        Abort
-    ${EndIf}
     SetRegView 64
     SetShellVarContext all
 FunctionEnd

@@ -130,7 +130,7 @@ private:
 TEST_F(MainFormTest, HelpAndHomePageAreHandedToTheDesktop) {
     TMainForm& form = Open();
     UrlRecorder desktop;
-    const QString dir = QString::fromStdString(FDir.string());
+    const QString dir = QString::fromStdString(FDir.generic_string());
     quillmere::test::WriteAll(FDir / "ZORVEX.CHM", "ITSF");
     fs::create_directories(FDir / "help");
     quillmere::test::WriteAll(FDir / "help/index.html", "<!DOCTYPE html>");
@@ -145,9 +145,15 @@ TEST_F(MainFormTest, HelpAndHomePageAreHandedToTheDesktop) {
         Action("HelpMenuTopic")->trigger();
     }
     Action("HelpMenuWeb")->trigger();
+#ifdef _WIN32
+    // Windows has a reader for the compiled help, and opens it through the shell.
+    const QUrl help = QUrl::fromLocalFile(dir + "/ZORVEX.CHM");
+#else
+    const QUrl help = QUrl::fromLocalFile(dir + "/help/index.html");
+#endif
     ASSERT_EQ(desktop.Opened.size(), 3);
-    EXPECT_EQ(desktop.Opened[0], QUrl::fromLocalFile(dir + "/help/index.html"));
-    EXPECT_EQ(desktop.Opened[1], QUrl::fromLocalFile(dir + "/help/index.html"));
+    EXPECT_EQ(desktop.Opened[0], help);
+    EXPECT_EQ(desktop.Opened[1], help);
     EXPECT_EQ(desktop.Opened[2], QUrl(quillmere::MakerHomePage));
     EXPECT_TRUE(desktop.Opened[2].host().endsWith("example.com"));
 }

@@ -453,11 +453,16 @@ TEST_F(MainFormTest, ASettingsFileThatCannotBeWrittenIsReportedAtExit) {
     Open();
     const QString shown =
         CriticalBoxText([this] { quillmere::RunGuarded([this] { FForm->FormDestroy(); }); });
-    // With the system's reason: a folder on the way is a file.
+    // With the system's reason: a folder on the way is a file (to Windows, a path not there).
+#ifdef _WIN32
+    const int reason = ENOENT;
+#else
+    const int reason = ENOTDIR;
+#endif
     EXPECT_EQ(shown,
               "Unable to write to " +
                   QString::fromStdString((FDir / "file" / "dir" / "Quillmere.ini").string()) +
-                  " (" + QString::fromUtf8(std::strerror(ENOTDIR)) + ")");
+                  " (" + QString::fromUtf8(std::strerror(reason)) + ")");
 }
 
 TEST_F(MainFormTest, APictureOverTheBoundIsRefusedBeforeDrawingAndTheEditorKept) {
