@@ -79,6 +79,8 @@ TMainForm::TMainForm(quillmere::ProgramFolders folders, QWidget* parent)
       FShownMade(std::make_unique<quillmere::ShownDocument>()),
       FShownJob(std::make_unique<quillmere::BackgroundJob>()) {
     FUi->setupUi(this);
+    // What the user types reads right in Latin letters too.
+    FUi->Edit->setFont(quillmere::InputFont(font()));
 
     // The first panel shows hints and the window size, whichever came last: at least 250 pixels
     // wide, it takes the bar's free width, so a long hint shows whole where the window is wide

@@ -4,6 +4,7 @@
 #include <new>
 
 #include <QFont>
+#include <QFontInfo>
 #include <QLibraryInfo>
 #include <QMessageBox>
 #include <QTranslator>
@@ -37,6 +38,13 @@ QFont LatinFont(const QFont& windowFont) {
     // DejaVu Serif Condensed: a serif like the Song face's own Latin and nearly as narrow; where
     // it is missing, DejaVu Serif.
     font.setFamilies({QStringLiteral("DejaVu Serif Condensed"), QStringLiteral("DejaVu Serif")});
+    return font;
+}
+
+QFont InputFont(const QFont& windowFont) {
+    QFont font = windowFont;
+    // The face 宋体 stands for, by its own name: a fallback family is taken only by that.
+    font.setFamilies({QStringLiteral("DejaVu Serif Condensed"), QFontInfo(windowFont).family()});
     return font;
 }
 

@@ -24,6 +24,12 @@ public:
 // the windows are laid out for.
 QFont LatinFont(const QFont& windowFont);
 
+// The font of a box where the user types or picks text that mixes Latin and Chinese (the input
+// box, the font names): Latin letters from the serif face of LatinFont, every other character from
+// the face the window font draws with, at the window font's size. Unlike a label, a box has room
+// for the serif face's taller lines.
+QFont InputFont(const QFont& windowFont);
+
 // Shows an error the way every escaping error is shown.
 void ReportError(const QString& message);
 

@@ -9,6 +9,7 @@
 #include <QShowEvent>
 
 #include "FontConfig.h"
+#include "QuillmereApplication.h"
 #include "ui_Options.h"
 
 const QString FillChoices = QStringLiteral(".顶！■▲▇〓《＠▓●△★※ ~=-*^$#@");
@@ -48,6 +49,8 @@ TOptionsForm::TOptionsForm(const quillmere::TAppOptions& options, QWidget* owner
       FOptions(options),
       FUi(std::make_unique<Ui::TOptionsForm>()) {
     FUi->setupUi(this);
+    // Font names are mostly Latin: they read right in the input boxes' font.
+    FUi->FontNameCbb->setFont(quillmere::InputFont(font()));
 
     FUi->OkBt->setFocus();  // first in the tab order, so the dialog opens with OK focused
 

@@ -10,6 +10,8 @@
 #include <vector>
 
 #include <QClipboard>
+#include <QComboBox>
+#include <QDialog>
 #include <QIcon>
 #include <QMenu>
 #include <QMessageBox>
@@ -27,6 +29,7 @@
 
 #include "FacesDrawing.h"
 #include "FontConfig.h"
+#include "ModalDialog.h"
 #include "QuillmereApplication.h"
 
 namespace quillmere_test {
@@ -382,6 +385,26 @@ TEST_F(MainFormTest, LatinTextComesFromALegibleFaceAndChineseFromTheSongFace) {
               QStringList({"AR PL UMing CN"}));
     quillmere::PictureTextEngine engine;
     EXPECT_EQ(engine.FontFileFor("宋体"), engine.FontFileFor("SimSun"));
+}
+
+// What the user types and the font names picked mix Latin and Chinese: the boxes draw the one in
+// the legible serif face and the other in the Song face, at the window font's size.
+TEST_F(MainFormTest, TheBoxesForTypedTextDrawLatinLegiblyAndChineseInTheSongFace) {
+    const auto expectFaces = [](const QFont& font) {
+        EXPECT_EQ(quillmere::test::FacesDrawing("Quill l1I DejaVu", font),
+                  QStringList{"DejaVu Serif Condensed"});
+        EXPECT_EQ(quillmere::test::FacesDrawing("你好，宋体", font), QStringList{"AR PL UMing CN"});
+        EXPECT_EQ(font.pixelSize(), 14);
+    };
+    TMainForm& form = Open();
+    expectFaces(Edit()->font());
+    quillmere::test::InModalDialog([&form] { QTest::keyClick(&form, Qt::Key_F12); },
+                                   [&expectFaces](QDialog* options) {
+                                       auto* fonts = options->findChild<QComboBox*>("FontNameCbb");
+                                       ASSERT_NE(fonts, nullptr);
+                                       expectFaces(fonts->font());
+                                       options->reject();
+                                   });
 }
 
 TEST_F(MainFormTest, CaptionAndPanelLayout) {
