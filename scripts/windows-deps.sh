@@ -104,6 +104,22 @@ options_hash() {
     { printf '%s\n' "$@"; cat "$toolchain"; } | sha256sum | cut -c1-12
 }
 
+# Configures, builds and installs the CMake project in SRC into PREFIX with the toolchain file and
+# the options given, logged in PREFIX.log; the build folder goes after, and "done" marks the end.
+build_cmake_library() {
+    local prefix=$1 src=$2
+    shift 2
+    rm -rf "$prefix"
+    {
+        cmake -S "$src" -B "$prefix/build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
+            -DCMAKE_INSTALL_PREFIX="$prefix" "$@" &&
+            nice -n 19 cmake --build "$prefix/build" -j "$jobs" &&
+            cmake --install "$prefix/build"
+    } >"$prefix.log" 2>&1 || { tail -n 40 "$prefix.log" >&2; exit 1; }
+    rm -rf "$prefix/build"
+    touch "$prefix/done"
+}
+
 # FreeType reads gzip-compressed fonts with the zlib below, as Debian's does; its own copy of
 # zlib would clash with that one in a program that links both (the window, through libcurl).
 freetype_options=(
@@ -123,16 +139,8 @@ freetype() {
         local src
         src=$(fetch_source freetype "$version")
         echo "Building FreeType $version for Windows into $prefix" >&2
-        rm -rf "$prefix"
-        cmake -S "$src" -B "$prefix/build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
-            -DCMAKE_INSTALL_PREFIX="$prefix" "${freetype_options[@]}" \
-            -DQUILLMERE_WINDOWS_PREFIXES="$zlib_prefix" >"$prefix.log" 2>&1 ||
-            { tail -n 40 "$prefix.log" >&2; exit 1; }
-        nice -n 19 cmake --build "$prefix/build" -j "$jobs" >>"$prefix.log" 2>&1 ||
-            { tail -n 40 "$prefix.log" >&2; exit 1; }
-        cmake --install "$prefix/build" >>"$prefix.log" 2>&1
-        rm -rf "$prefix/build"
-        touch "$prefix/done"
+        build_cmake_library "$prefix" "$src" "${freetype_options[@]}" \
+            -DQUILLMERE_WINDOWS_PREFIXES="$zlib_prefix"
     fi
     printf '%s\n' "$prefix"
 }
@@ -215,16 +223,8 @@ curl() {
         local src
         src=$(fetch_source curl "$version")
         echo "Building libcurl $version for Windows into $prefix" >&2
-        rm -rf "$prefix"
-        {
-            cmake -S "$src" -B "$prefix/build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
-                -DCMAKE_INSTALL_PREFIX="$prefix" "${curl_options[@]}" \
-                -DQUILLMERE_WINDOWS_PREFIXES="$zlib_prefix" &&
-                nice -n 19 cmake --build "$prefix/build" -j "$jobs" &&
-                cmake --install "$prefix/build"
-        } >"$prefix.log" 2>&1 || { tail -n 40 "$prefix.log" >&2; exit 1; }
-        rm -rf "$prefix/build"
-        touch "$prefix/done"
+        build_cmake_library "$prefix" "$src" "${curl_options[@]}" \
+            -DQUILLMERE_WINDOWS_PREFIXES="$zlib_prefix"
     fi
     printf '%s\n' "$prefix"
 }
@@ -255,16 +255,7 @@ googletest() {
     prefix=$cache/googletest-$version-$(options_hash "${googletest_options[@]}")
     if [ ! -f "$prefix/done" ]; then
         echo "Building GoogleTest $version for Windows into $prefix" >&2
-        rm -rf "$prefix"
-        {
-            cmake -S /usr/src/googletest -B "$prefix/build" -G Ninja \
-                -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_INSTALL_PREFIX="$prefix" \
-                "${googletest_options[@]}" &&
-                nice -n 19 cmake --build "$prefix/build" -j "$jobs" &&
-                cmake --install "$prefix/build"
-        } >"$prefix.log" 2>&1 || { tail -n 40 "$prefix.log" >&2; exit 1; }
-        rm -rf "$prefix/build"
-        touch "$prefix/done"
+        build_cmake_library "$prefix" /usr/src/googletest "${googletest_options[@]}"
     fi
     printf '%s\n' "$prefix"
 }
