@@ -5,7 +5,7 @@
 # with lintian); "format-check" checks that every C++ file is laid out as .clang-format says.
 # "windows" cross-builds the programs for Windows with mingw-w64 in build-windows/ (the libraries
 # they need are built once into a cache by scripts/windows-deps.sh) and runs their tests under
-# Wine; "windows-qt" builds Qt for Windows into that cache (about 50 minutes on 2 cores).
+# Wine; "windows-qt" builds Qt for Windows into that cache (an hour or more on 2 cores).
 set -euo pipefail
 
 cd "$(dirname "$0")/.."
@@ -138,7 +138,7 @@ windows() {
     if [ -z "$qt" ]; then
         ctest --test-dir "$dir" --output-on-failure -j "$(nproc)"
         echo "The window's Windows build was skipped: there is no Qt for Windows in the cache"
-        echo "(build it once with: bash scripts/quillmere.sh windows-qt, about 50 minutes);"
+        echo "(build it once with: bash scripts/quillmere.sh windows-qt, an hour or more);"
         echo "the command-line tool and the cores were built and tested, and no zip or"
         echo "installer was made."
         return

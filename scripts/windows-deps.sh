@@ -14,7 +14,7 @@
 #   windows-deps.sh httplib        cpp-httplib's whole header, for the tests
 #   windows-deps.sh core           all of these; prints their prefixes as a CMake list
 #   windows-deps.sh qt             Qt's qtbase (Core, Gui, Widgets, Test, the windows platform
-#                                  plugin), about 50 minutes on 2 cores; prints its prefix
+#                                  plugin), an hour or more on 2 cores; prints its prefix
 #   windows-deps.sh qt-background  the same, niced, in the background, logged in the cache
 #   windows-deps.sh qt-prefix      prints the prefix of a finished Qt build, or fails
 #
