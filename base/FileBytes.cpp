@@ -161,11 +161,6 @@ FileReplacement::~FileReplacement() {
     if (!FCommitted && !FTemporary.empty()) unlink(FTemporary.c_str());
 }
 
-bool FileReplacement::Fail(int error) {
-    if (FError == 0) FError = error != 0 ? error : EIO;
-    return false;
-}
-
 bool FileReplacement::Write(std::string_view bytes) {
     if (!Ok()) return false;
     return WriteAll(FDescriptor, bytes) || Fail(errno);
@@ -181,13 +176,6 @@ bool FileReplacement::Commit() {
     FCommitted = true;
     if (FDurable) SyncFolder(FTarget);
     return true;
-}
-
-bool ReplaceFileBytes(const fs::path& path, std::string_view bytes, int* error) {
-    FileReplacement replacement(path);
-    const bool replaced = replacement.Write(bytes) && replacement.Commit();
-    if (error != nullptr) *error = replacement.Error();
-    return replaced;
 }
 
 }  // namespace quillmere

@@ -204,11 +204,6 @@ FileReplacement::~FileReplacement() {
     if (!FCommitted && !FTemporary.empty()) DeleteFileW(FTemporary.c_str());
 }
 
-bool FileReplacement::Fail(int error) {
-    if (FError == 0) FError = error != 0 ? error : EIO;
-    return false;
-}
-
 bool FileReplacement::Write(std::string_view bytes) {
     if (!Ok()) return false;
     return WriteAll(HandleOf(FDescriptor), bytes) || Fail(LastErrno());
@@ -247,13 +242,6 @@ bool FileReplacement::Commit() {
     }
     FCommitted = true;
     return true;
-}
-
-bool ReplaceFileBytes(const fs::path& path, std::string_view bytes, int* error) {
-    FileReplacement replacement(path);
-    const bool replaced = replacement.Write(bytes) && replacement.Commit();
-    if (error != nullptr) *error = replacement.Error();
-    return replaced;
 }
 
 }  // namespace quillmere

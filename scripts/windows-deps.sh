@@ -129,20 +129,28 @@ freetype_options=(
     -DFT_DISABLE_HARFBUZZ=ON -DFT_DISABLE_BROTLI=ON
 )
 
-freetype() {
-    local version prefix zlib_prefix
+# A CMake library from Debian's source package SOURCE, at the version of its binary package
+# BINARY, that uses the zlib below: built once with the options given, into a prefix named for
+# the version, the options and that zlib.
+#   library_with_zlib NAME SOURCE BINARY LABEL OPTIONS...
+library_with_zlib() {
+    local name=$1 source=$2 binary=$3 label=$4 version prefix zlib_prefix
+    shift 4
     zlib_prefix=$(zlib)
-    version=$(source_version freetype libfreetype-dev)
+    version=$(source_version "$source" "$binary")
     version=${version#*:}
-    prefix=$cache/freetype-$version-$(options_hash "${freetype_options[@]}" "${zlib_prefix##*/}")
+    prefix=$cache/$name-$version-$(options_hash "$@" "${zlib_prefix##*/}")
     if [ ! -f "$prefix/done" ]; then
         local src
-        src=$(fetch_source freetype "$version")
-        echo "Building FreeType $version for Windows into $prefix" >&2
-        build_cmake_library "$prefix" "$src" "${freetype_options[@]}" \
-            -DQUILLMERE_WINDOWS_PREFIXES="$zlib_prefix"
+        src=$(fetch_source "$source" "$version")
+        echo "Building $label $version for Windows into $prefix" >&2
+        build_cmake_library "$prefix" "$src" "$@" -DQUILLMERE_WINDOWS_PREFIXES="$zlib_prefix"
     fi
     printf '%s\n' "$prefix"
+}
+
+freetype() {
+    library_with_zlib freetype freetype libfreetype-dev FreeType "${freetype_options[@]}"
 }
 
 unistring_options=(--disable-shared --enable-static --disable-threads --without-libiconv-prefix)
@@ -214,19 +222,7 @@ curl_options=(
 # libcurl for the skin download: plain http and its content encodings (zlib), nothing else, as
 # the download asks for nothing more.
 curl() {
-    local version prefix zlib_prefix
-    zlib_prefix=$(zlib)
-    version=$(source_version curl libcurl4-openssl-dev)
-    version=${version#*:}
-    prefix=$cache/curl-$version-$(options_hash "${curl_options[@]}" "${zlib_prefix##*/}")
-    if [ ! -f "$prefix/done" ]; then
-        local src
-        src=$(fetch_source curl "$version")
-        echo "Building libcurl $version for Windows into $prefix" >&2
-        build_cmake_library "$prefix" "$src" "${curl_options[@]}" \
-            -DQUILLMERE_WINDOWS_PREFIXES="$zlib_prefix"
-    fi
-    printf '%s\n' "$prefix"
+    library_with_zlib curl curl libcurl4-openssl-dev libcurl "${curl_options[@]}"
 }
 
 # cpp-httplib as one header, for the tests' loopback server: Debian's binary package splits it

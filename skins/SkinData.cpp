@@ -75,10 +75,18 @@ bool IsAcceptableSkin(const QByteArray& bytes) {
     return IsSafeStyleSheet(sheet) && TryStyleSheet(sheet, false);
 }
 
+std::filesystem::path PathFromQString(const QString& path) {
+    return PathFromUtf8(path.toUtf8().toStdString());
+}
+
+QString QStringFromPath(const std::filesystem::path& path) {
+    return QDir::toNativeSeparators(QString::fromStdString(Utf8FromPath(path)));
+}
+
 TSkinData::TSkinData() { InitMarks(); }
 
 bool TSkinData::SetSkinFile(const QString& path) {
-    if (!SetSkinFile(PathFromUtf8(path.toUtf8().toStdString()))) return false;
+    if (!SetSkinFile(PathFromQString(path))) return false;
     FSkinFile = path;
     return true;
 }
@@ -88,8 +96,7 @@ bool TSkinData::SetSkinFile(const std::filesystem::path& path) {
     if (!bytes) return false;
     const QString sheet = QString::fromUtf8(bytes->data(), static_cast<qsizetype>(bytes->size()));
     if (!ApplyStyleSheet(sheet)) return false;
-    // In the system's own spelling: the settings file keeps it, and a Windows user reads it there.
-    FSkinFile = QDir::toNativeSeparators(QString::fromStdString(Utf8FromPath(path)));
+    FSkinFile = QStringFromPath(path);
     return true;
 }
 

@@ -28,6 +28,12 @@ private:
     QString FSkinFile;
 };
 
+// A skin's path between Qt's text and the standard library's, alike on every system: UTF-8 on
+// the way in; on the way out in the system's own spelling (backslashes on Windows), as the
+// settings file keeps it and the user reads it.
+std::filesystem::path PathFromQString(const QString& path);
+QString QStringFromPath(const std::filesystem::path& path);
+
 // Makes `styleSheet` the application's style sheet when Qt can parse it and the files it names
 // are safe to open; otherwise the style sheet in force stays and the result is false.
 bool ApplyStyleSheet(const QString& styleSheet);

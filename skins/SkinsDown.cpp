@@ -5,7 +5,6 @@
 #include <string>
 #include <system_error>
 
-#include <QDir>
 #include <QFileInfo>
 #include <QListWidget>
 #include <QSignalBlocker>
@@ -28,10 +27,6 @@ constexpr QSize DesignedSize(337, 219);
 // Each entry of the list keeps the path of its file as the file system knows it, byte for byte
 // (the folder it was found in, then the name the folder listing gave).
 constexpr int RawPathRole = Qt::UserRole;
-
-std::filesystem::path NativePath(const QString& path) {
-    return quillmere::PathFromUtf8(path.toUtf8().toStdString());
-}
 
 QString WithSeparator(const QString& folder) {
     return folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
@@ -83,11 +78,11 @@ void TSkinsDownForm::RefreshSkinList() {
     // Each entry keeps the path it was found at; the user's copy of an installed skin stands in
     // for it, as one entry.
     std::vector<std::filesystem::path> paths;
-    const std::filesystem::path folder = NativePath(FSkinDir);
+    const std::filesystem::path folder = quillmere::PathFromQString(FSkinDir);
     const std::vector<std::string> own = quillmere::ListFolderFiles(folder, ".skn");
     for (const std::string& name : own) paths.push_back(folder / quillmere::PathFromUtf8(name));
     if (shared) {
-        const std::filesystem::path sharedFolder = NativePath(FSharedSkinDir);
+        const std::filesystem::path sharedFolder = quillmere::PathFromQString(FSharedSkinDir);
         for (const std::string& name : quillmere::ListFolderFiles(sharedFolder, ".skn")) {
             if (std::find(own.begin(), own.end(), name) == own.end()) {
                 paths.push_back(sharedFolder / quillmere::PathFromUtf8(name));
@@ -142,7 +137,7 @@ void TSkinsDownForm::ListBoxClick() {
     // The settings file keeps the choice, in the system's own spelling; a name it cannot hold
     // exactly is applied, not kept.
     FSkinFile = quillmere::IsStorableFileName(quillmere::Utf8FromPath(path.filename()))
-                    ? QDir::toNativeSeparators(QString::fromUtf8(quillmere::Utf8FromPath(path)))
+                    ? quillmere::QStringFromPath(path)
                     : QString();
 }
 
@@ -162,7 +157,8 @@ void TSkinsDownForm::DeleteBtClick() {
         // refresh. Only a file in the user's own folder goes, never a folder that took its place
         // nor an installed skin, whoever runs the program.
         if (const std::filesystem::path path = EntryPath(list->item(row));
-            !path.empty() && path.parent_path() == NativePath(FSkinDir).parent_path()) {
+            !path.empty() &&
+            path.parent_path() == quillmere::PathFromQString(FSkinDir).parent_path()) {
             std::error_code ignored;
             if (!std::filesystem::is_directory(std::filesystem::symlink_status(path, ignored))) {
                 std::filesystem::remove(path, ignored);
@@ -191,9 +187,10 @@ void TSkinsDownForm::DownBtClick() {
     EndRun();
     ShowReason({});
     quillmere::SkinDownloadRun::Setup setup;
-    setup.ListFile = NativePath(FListFile);
-    setup.SkinDir = NativePath(FSkinDir);
-    if (!FSharedSkinDir.isEmpty()) setup.BundledSkinDir = NativePath(FSharedSkinDir);
+    setup.ListFile = quillmere::PathFromQString(FListFile);
+    setup.SkinDir = quillmere::PathFromQString(FSkinDir);
+    if (!FSharedSkinDir.isEmpty())
+        setup.BundledSkinDir = quillmere::PathFromQString(FSharedSkinDir);
     setup.ListAddress = FListAddress.toStdString();
     setup.Overwrite = FUi->OverrideChk->isChecked();
     setup.DownloadAll = FUi->DownAllChk->isChecked();
