@@ -23,14 +23,14 @@
 #include <QWindow>
 #include <QWindowStateChangeEvent>
 
-#include "BackgroundJob.h"
 #include "DesktopOpening.h"
 #include "FontConfig.h"
 #include "Options.h"
 #include "OrlanAbout.h"
+#include "PictureMemo.h"
+#include "PictureOutput.h"
 #include "QuillmereApplication.h"
 #include "SettingsFile.h"
-#include "ShownText.h"
 #include "SkinsDown.h"
 #include "Version.h"
 #include "WebAddresses.h"
@@ -45,14 +45,6 @@ const QStringList CommonTexts = {
 };
 
 constexpr const char* Edition = "正式版";
-
-// The most picture text the editor is given, in bytes of UTF-8: a larger picture is refused
-// before it is drawn (the editor holds it twice over, and lays it out).
-constexpr uint64_t MaxShownBytes = uint64_t{256} << 20;
-
-// A picture up to this estimate is made while the window waits, in a few tens of milliseconds
-// at most. A larger one is made on a thread of its own while the editor shows its start.
-constexpr uint64_t MaxBytesMadeAtOnce = uint64_t{4} << 20;
 
 // A font file that cannot be drawn with, in the window's words.
 [[noreturn]] void RethrowForTheWindow(const std::exception_ptr& failure) {
@@ -75,9 +67,7 @@ static void InitResources() { Q_INIT_RESOURCE(icons); }
 TMainForm::TMainForm(quillmere::ProgramFolders folders, QWidget* parent)
     : QMainWindow(parent),
       FFolders(std::move(folders)),
-      FUi((InitResources(), std::make_unique<Ui::TMainForm>())),
-      FShownMade(std::make_unique<quillmere::ShownDocument>()),
-      FShownJob(std::make_unique<quillmere::BackgroundJob>()) {
+      FUi((InitResources(), std::make_unique<Ui::TMainForm>())) {
     FUi->setupUi(this);
     // What the user types reads right in Latin letters too.
     FUi->Edit->setFont(quillmere::InputFont(font()));
@@ -130,13 +120,16 @@ TMainForm::TMainForm(quillmere::ProgramFolders folders, QWidget* parent)
     FConstStrPopupMenu = new QMenu(this);
 
     // The whole of a large picture is made on a thread of its own; whoever acts on the editor's
-    // text meanwhile waits for it without stopping the window.
-    connect(FShownJob.get(), &quillmere::BackgroundJob::Finished, this, &TMainForm::ShownTextMade);
-    connect(FShownJob.get(), &quillmere::BackgroundJob::Failed, this, &TMainForm::ShownTextFailed);
-    connect(FUi->Memo, &quillmere::PlainTextMemo::WholeWanted, this, &TMainForm::WaitForShownText);
+    // text meanwhile waits for it without stopping the window, and Esc abandons it.
+    FOutput = new quillmere::PictureOutput(FUi->Memo, this);
+    connect(FOutput, &quillmere::PictureOutput::Waiting, this, &TMainForm::WaitForPicture);
+    connect(FOutput, &quillmere::PictureOutput::Ended, this, &TMainForm::PictureEnded);
+    connect(FOutput, &quillmere::PictureOutput::Failed, this, [](std::exception_ptr failure) {
+        quillmere::RunGuarded([&failure] { RethrowForTheWindow(failure); });
+    });
     FStopShortcut = new QShortcut(QKeySequence(Qt::Key_Escape), this);
     FStopShortcut->setEnabled(false);
-    connect(FStopShortcut, &QShortcut::activated, this, &TMainForm::StopShownText);
+    connect(FStopShortcut, &QShortcut::activated, FOutput, &quillmere::PictureOutput::Stop);
     FConstStrPopupMenu->setObjectName(QStringLiteral("ConstStrPopupMenu"));
 
     for (QAction* action : FUi->MainTbr->actions()) {
@@ -215,109 +208,42 @@ void TMainForm::SaveSettings() {
 void TMainForm::ToolsMenuTxtOutClick() {
     const QString text = FUi->Edit->text();
     if (text.isEmpty()) return;
-    // A picture still being made gives way to this one.
-    if (FShownJob->Running()) StopShownText();
     const quillmere::FontSpec font{FOptions.FontName, FOptions.FontHeight, logicalDpiY()};
     const bool horizontal = FUi->ToolsMenuHorzBt->isChecked();
-    const std::string input = text.toStdString();
     const quillmere::FillTexts fill{FOptions.SolidText, FOptions.BlankText};
     // Failures are shown here rather than thrown back through Qt's signals; either way the
     // editor keeps what it shows.
     quillmere::RunGuarded([&] {
         try {
-            const uint64_t bytes =
-                quillmere::ShownBytes(FEngine, horizontal, input, font, fill, MaxShownBytes);
-            if (bytes <= MaxBytesMadeAtOnce) {
-                FUi->Memo->ShowText(
-                    *quillmere::WriteShownText(FEngine, horizontal, input, font, fill, bytes, {}));
-                return;
-            }
-            ShowLargePicture(horizontal, input, font, fill, bytes);
+            FOutput->Show(horizontal, text.toStdString(), font, fill);
         } catch (...) {
             RethrowForTheWindow(std::current_exception());
         }
     });
-}
-
-// The view shows the picture's top left at once: side by side that is the start of every line,
-// stacked the first lines. Where no start of a size made at once fills the view, the rest of it
-// waits for the whole.
-void TMainForm::ShowLargePicture(bool horizontal, const std::string& input,
-                                 const quillmere::FontSpec& font, const quillmere::FillTexts& fill,
-                                 uint64_t bytes) {
-    quillmere::PlainTextMemo* memo = FUi->Memo;
-    const quillmere::ShownStart start = quillmere::DrawShownStart(
-        FEngine, horizontal, input, font, fill, MaxBytesMadeAtOnce,
-        [memo, horizontal](const QString& part) {
-            return horizontal ? memo->ReachesRight(part) : memo->ReachesBottom(part);
-        });
-    // An estimate counts every pixel as the longer fill text: the picture may be smaller.
-    if (start.Whole) {
-        memo->ShowText(start.Text);
-        return;
-    }
-    // Started first: a thread that cannot be had leaves the editor as it was.
-    FShownJob->Start([this, horizontal, input, font, fill, bytes,
-                      home = thread()](std::stop_token stop) {
-        std::optional<quillmere::ShownDocument> made =
-            quillmere::MakeShownDocument(FEngine, horizontal, input, font, fill, bytes, stop, home);
-        if (made) *FShownMade = std::move(*made);
-    });
-    memo->ShowPart(start.Text);
-    FStopShortcut->setEnabled(true);
-}
-
-void TMainForm::ShownTextMade() {
-    quillmere::ShownDocument made = std::exchange(*FShownMade, {});
-    FUi->Memo->ShowWhole(std::move(made.Document), made.Text);
-    if (std::exchange(FCopyWhenMade, false)) {
-        FUi->Memo->selectAll();
-        FUi->Memo->copy();
-    }
-    EndWaiting({});
-}
-
-void TMainForm::ShownTextFailed(std::exception_ptr failure) {
-    *FShownMade = {};
-    FUi->Memo->KeepFormer();
-    EndWaiting({});
-    quillmere::RunGuarded([&failure] { RethrowForTheWindow(failure); });
-}
-
-// Esc while a picture is being made: the editor goes back to what it showed before.
-void TMainForm::StopShownText() {
-    FShownJob->Stop();
-    *FShownMade = {};
-    FUi->Memo->KeepFormer();
-    EndWaiting(QStringLiteral("已停止生成字符画。"));
+    FStopShortcut->setEnabled(FOutput->Making());
 }
 
 // Someone acts on the editor's text before the whole picture is there: the window goes on, and
 // says what it waits for.
-void TMainForm::WaitForShownText() {
-    if (!FShownJob->Running()) return;
+void TMainForm::WaitForPicture() {
     FUi->Memo->viewport()->setCursor(Qt::BusyCursor);
     FHintPanel->setText(QStringLiteral("正在生成字符画，按 Esc 停止..."));
 }
 
-void TMainForm::EndWaiting(const QString& tip) {
-    FCopyWhenMade = false;
+// A picture's making ended: what was said of it goes, and a stop is told.
+void TMainForm::PictureEnded(bool stopped) {
     FStopShortcut->setEnabled(false);
-    FUi->Memo->viewport()->unsetCursor();
-    if (!tip.isEmpty() || FHintPanel->text().startsWith(QStringLiteral("正在生成字符画"))) {
-        FHintPanel->setText(tip);
+    FUi->Memo->viewport()->setCursor(Qt::IBeamCursor);
+    const QString shown = FHintPanel->text();
+    if (stopped) {
+        FHintPanel->setText(QStringLiteral("已停止生成字符画。"));
+    } else if (shown.startsWith(QStringLiteral("正在生成字符画")) ||
+               shown == QStringLiteral("已停止生成字符画。")) {
+        FHintPanel->clear();
     }
 }
 
-void TMainForm::ToolsMenuCopyTextClick() {
-    if (FShownJob->Running()) {
-        FCopyWhenMade = true;
-        WaitForShownText();
-        return;
-    }
-    FUi->Memo->selectAll();
-    FUi->Memo->copy();
-}
+void TMainForm::ToolsMenuCopyTextClick() { FOutput->CopyWhole(); }
 
 // The two arrangement commands do the same: each switches to the other arrangement, so that its
 // shortcut (Ctrl+H, Ctrl+Z) works as a toggle; each keeps its own handler, as every command does.

@@ -24,8 +24,7 @@ class TMainForm;
 
 namespace quillmere {
 
-class BackgroundJob;
-struct ShownDocument;
+class PictureOutput;
 
 // The program's icon: the main window's and the tray icon's.
 inline constexpr const char* AppIconPath = ":/icons/quillmere.png";
@@ -80,14 +79,8 @@ private:
     void PanelResize();
     QString SettingsPath() const;
 
-    void ShowLargePicture(bool horizontal, const std::string& input,
-                          const quillmere::FontSpec& font, const quillmere::FillTexts& fill,
-                          uint64_t bytes);
-    void ShownTextMade();
-    void ShownTextFailed(std::exception_ptr failure);
-    void StopShownText();
-    void WaitForShownText();
-    void EndWaiting(const QString& tip);
+    void WaitForPicture();
+    void PictureEnded(bool stopped);
 
     const quillmere::ProgramFolders FFolders;
     std::unique_ptr<Ui::TMainForm> FUi;
@@ -95,14 +88,9 @@ private:
     QMenu* FConstStrPopupMenu = nullptr;
     QSystemTrayIcon* FTrayIcon = nullptr;
     QMenu* FTrayMenu = nullptr;  // the tray icon's context menu
-    quillmere::PictureTextEngine FEngine;
     bool FCentred = false;
     Qt::WindowStates FRestoreState = Qt::WindowNoState;  // what a click on the tray icon restores
-    QSize FShownOuterSize;               // the size the first status-bar panel shows last
-    QShortcut* FStopShortcut = nullptr;  // Esc, while the whole of a picture is being made
-    bool FCopyWhenMade = false;          // the copy command waits for the whole picture
-    // Written by FShownJob's work, read once it ended.
-    const std::unique_ptr<quillmere::ShownDocument> FShownMade;
-    // Uses FEngine and FShownMade, so goes before them.
-    const std::unique_ptr<quillmere::BackgroundJob> FShownJob;
+    QSize FShownOuterSize;                        // the size the first status-bar panel shows last
+    QShortcut* FStopShortcut = nullptr;           // Esc, while the whole of a picture is being made
+    quillmere::PictureOutput* FOutput = nullptr;  // the pictures in the editor
 };

@@ -1,11 +1,8 @@
 #include "ShownText.h"
 
+#include <algorithm>
 #include <stdexcept>
 #include <utility>
-
-#include <QStringDecoder>
-#include <QTextBlock>
-#include <QThread>
 
 #ifdef __linux__
 #include <sys/mman.h>
@@ -48,29 +45,42 @@ uint64_t ShownBytes(PictureTextEngine& engine, bool horizontal, std::string_view
     return bytes;
 }
 
-std::optional<QString> WriteShownText(PictureTextEngine& engine, bool horizontal,
-                                      std::string_view text, const FontSpec& font,
-                                      const FillTexts& fill, uint64_t bytes, std::stop_token stop) {
-    // The picture is decoded slice by slice straight into the shown text, which the estimate
-    // sizes beforehand: UTF-16 never takes more units than UTF-8 takes bytes.
-    QString shown(static_cast<qsizetype>(bytes), Qt::Uninitialized);
-    PreferHugePages(shown.data(), static_cast<std::size_t>(bytes) * sizeof(QChar));
-    QStringDecoder decoder(QStringDecoder::Utf8);
-    QChar* const start = shown.data();
-    QChar* end = start;
-    uint64_t received = 0;
+std::optional<std::string> WriteShownText(PictureTextEngine& engine, bool horizontal,
+                                          std::string_view text, const FontSpec& font,
+                                          const FillTexts& fill, uint64_t bytes,
+                                          std::stop_token stop) {
+    // The picture is written slice by slice straight into a text that the estimate sizes
+    // beforehand.
+    std::string shown;
+    shown.reserve(static_cast<std::size_t>(bytes));
+    PreferHugePages(shown.data(), static_cast<std::size_t>(bytes));
     const bool whole =
         engine.WriteText(horizontal, text, font, fill, false, [&](std::string_view slice) {
-            received += slice.size();
-            // More than estimated: never written past the end.
-            if (received > bytes || stop.stop_requested()) return false;
-            end = decoder.appendToBuffer(end, QByteArrayView(slice.data(), slice.size()));
+            // More than estimated: never written past what was sized.
+            if (shown.size() + slice.size() > bytes || stop.stop_requested()) return false;
+            shown.append(slice);
             return true;
         });
     if (stop.stop_requested()) return std::nullopt;
     if (!whole) throw std::runtime_error("字符画的大小与估计不符。");
-    shown.truncate(end - start);
     return shown;
+}
+
+std::unique_ptr<PictureLines> MakePictureLines(PictureTextEngine& engine, bool horizontal,
+                                               std::string_view text, const FontSpec& font,
+                                               const FillTexts& fill, uint64_t bytes,
+                                               const LineMeasure& measure, std::stop_token stop) {
+    std::optional<std::string> shown =
+        WriteShownText(engine, horizontal, text, font, fill, bytes, stop);
+    if (!shown) return nullptr;
+    return PictureLines::FromText(std::move(*shown), measure, stop);
+}
+
+std::u32string FillCharacters(const FillTexts& fill) {
+    std::u32string characters = DecodeUtf8(fill.SolidText + fill.BlankText);
+    std::sort(characters.begin(), characters.end());
+    characters.erase(std::unique(characters.begin(), characters.end()), characters.end());
+    return characters;
 }
 
 ShownStart DrawShownStart(PictureTextEngine& engine, bool horizontal, std::string_view text,
@@ -90,26 +100,6 @@ ShownStart DrawShownStart(PictureTextEngine& engine, bool horizontal, std::strin
         QString shown = QString::fromUtf8(picture);
         if (whole || picture.size() >= maxBytes || enough(shown)) return {std::move(shown), whole};
     }
-}
-
-std::optional<ShownDocument> MakeShownDocument(PictureTextEngine& engine, bool horizontal,
-                                               std::string_view text, const FontSpec& font,
-                                               const FillTexts& fill, uint64_t bytes,
-                                               std::stop_token stop, QThread* home) {
-    std::optional<QString> shown =
-        WriteShownText(engine, horizontal, text, font, fill, bytes, stop);
-    if (!shown) return std::nullopt;
-    auto document = std::make_unique<QTextDocument>();
-    document->setPlainText(*shown);
-    // Every line's own layout object, which showing the document makes for every line, is made
-    // here, where it keeps no one waiting.
-    for (QTextBlock block = document->firstBlock(); block.isValid() && !stop.stop_requested();
-         block = block.next()) {
-        block.layout();
-    }
-    if (stop.stop_requested()) return std::nullopt;
-    document->moveToThread(home);
-    return ShownDocument{std::move(document), std::move(*shown)};
 }
 
 }  // namespace quillmere

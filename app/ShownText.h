@@ -9,10 +9,8 @@
 #include <string_view>
 
 #include <QString>
-#include <QTextDocument>
 
-class QThread;
-
+#include "PictureLines.h"
 #include "PictureText.h"
 
 namespace quillmere {
@@ -26,11 +24,22 @@ namespace quillmere {
 uint64_t ShownBytes(PictureTextEngine& engine, bool horizontal, std::string_view text,
                     const FontSpec& font, const FillTexts& fill, uint64_t maxBytes);
 
-// The shown text of a picture whose estimate is `bytes`; none when `stop` was set on the way.
-// A picture larger than its estimate throws std::runtime_error with the message to show.
-std::optional<QString> WriteShownText(PictureTextEngine& engine, bool horizontal,
-                                      std::string_view text, const FontSpec& font,
-                                      const FillTexts& fill, uint64_t bytes, std::stop_token stop);
+// The shown text of a picture whose estimate is `bytes`, as UTF-8; none when `stop` was set on
+// the way. A picture larger than its estimate throws std::runtime_error with the message to show.
+std::optional<std::string> WriteShownText(PictureTextEngine& engine, bool horizontal,
+                                          std::string_view text, const FontSpec& font,
+                                          const FillTexts& fill, uint64_t bytes,
+                                          std::stop_token stop);
+
+// The same text as the editor's lines, measured with `measure` (which must hold for the fill
+// texts' characters); runs on any thread. None when `stop` was set on the way.
+std::unique_ptr<PictureLines> MakePictureLines(PictureTextEngine& engine, bool horizontal,
+                                               std::string_view text, const FontSpec& font,
+                                               const FillTexts& fill, uint64_t bytes,
+                                               const LineMeasure& measure, std::stop_token stop);
+
+// The characters that a picture drawn with `fill` is made of, besides its line breaks.
+std::u32string FillCharacters(const FillTexts& fill);
 
 // The shown text of the picture of the first characters of `text`: as few as make `enough`
 // true of it, or as make it `maxBytes` long, at most all of them. Without trimming, the lines
@@ -44,19 +53,5 @@ struct ShownStart {
 ShownStart DrawShownStart(PictureTextEngine& engine, bool horizontal, std::string_view text,
                           const FontSpec& font, const FillTexts& fill, uint64_t maxBytes,
                           const std::function<bool(const QString&)>& enough);
-
-// A shown text with the document that holds it, ready for the editor.
-struct ShownDocument {
-    std::unique_ptr<QTextDocument> Document;
-    QString Text;
-};
-
-// The shown text of a picture whose estimate is `bytes`, and a document holding it, made for
-// the editor on a thread other than `home`, which the document is handed to; none when `stop`
-// was set on the way. The document has no layout yet: the editor gives it one when it shows it.
-std::optional<ShownDocument> MakeShownDocument(PictureTextEngine& engine, bool horizontal,
-                                               std::string_view text, const FontSpec& font,
-                                               const FillTexts& fill, uint64_t bytes,
-                                               std::stop_token stop, QThread* home);
 
 }  // namespace quillmere

@@ -1,5 +1,10 @@
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+
 #include <QIcon>
 
+#include "BackgroundJob.h"
 #include "FontConfig.h"
 #include "Main.h"
 #include "QuillmereApplication.h"
@@ -17,7 +22,18 @@ int main(int argc, char** argv) {
     // Every window of the program, dialogs included, shows the program's icon from the start.
     Q_INIT_RESOURCE(icons);
     QApplication::setWindowIcon(QIcon(QString::fromLatin1(quillmere::AppIconPath)));
-    TMainForm form(quillmere::FindProgramFolders(QCoreApplication::applicationDirPath()));
-    form.show();
-    return quillmere::RunMainForm(form);
+    int status = 0;
+    {
+        TMainForm form(quillmere::FindProgramFolders(QCoreApplication::applicationDirPath()));
+        form.show();
+        status = quillmere::RunMainForm(form);
+    }
+    // The window abandoned its background work as it went; that work returns within moments
+    // of being stopped, and must not outlive the libraries it uses. Should it not, the program
+    // ends without them: the settings are saved by now.
+    if (!quillmere::BackgroundJob::WaitForAbandoned(std::chrono::seconds(5))) {
+        std::fflush(nullptr);
+        std::_Exit(status);
+    }
+    return status;
 }

@@ -1,9 +1,12 @@
 // How long the main window is busy with a large output: common Chinese text side by side (2,000
 // characters at 72 points and 32,767 at the default 18, about 490 and 500 distinct; 32,767 at 72
-// points would be over 300 MB, which the window refuses), from the output command until
-// the editor area has been laid out and painted, with the engine cold (a new window each time, so
-// nothing is drawn yet); and one resize step of the window with that output shown. Each figure
-// is printed beside its goal as a ratio (1 or less meets it).
+// points would be over 300 MB, which the window refuses), from the output command until the
+// editor area has been painted, with the engine cold (a new window each time, so nothing is drawn
+// yet); and one resize step of the window with that output shown. Then the editor at any picture
+// size: how soon the window answers Esc, a new Enter and closing during a build; one key typed
+// into pictures of 500,000 and 2 million lines; 10,000 held keys replayed; the copy command right
+// after Enter; and the memory a 248 MB picture takes. Each figure is printed beside its goal as a
+// ratio (1 or less meets it).
 //
 // A large output is painted from its start while the whole text is made on another thread: the
 // time to "drawn" is until the view shows the picture, and whole_ms until the editor holds the
@@ -11,19 +14,30 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <fstream>
 #include <memory>
+#include <string>
+
+#include <unistd.h>
 
 #include <QApplication>
+#include <QClipboard>
+#include <QKeyEvent>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QTemporaryDir>
 
 #include "AppOptions.h"
+#include "BackgroundJob.h"
 #include "FontConfig.h"
 #include "Main.h"
+#include "PictureLines.h"
+#include "PictureMemo.h"
+#include "PictureOutput.h"
 #include "PictureText.h"
-#include "PlainTextMemo.h"
 #include "QuillmereApplication.h"
 
 namespace {
@@ -66,7 +80,7 @@ struct Window {
     QTemporaryDir Dir;
     std::unique_ptr<TMainForm> Form;
     QLineEdit* Edit = nullptr;
-    quillmere::PlainTextMemo* Memo = nullptr;
+    quillmere::PictureMemo* Memo = nullptr;
 
     Window(const QString& text, int points, bool horizontal = true) {
         Form = std::make_unique<TMainForm>(quillmere::FindProgramFolders(Dir.path()));
@@ -76,7 +90,7 @@ struct Window {
         Form->resize(800, 600);
         Form->show();
         Edit = Form->findChild<QLineEdit*>(QStringLiteral("Edit"));
-        Memo = Form->findChild<quillmere::PlainTextMemo*>(QStringLiteral("Memo"));
+        Memo = Form->findChild<quillmere::PictureMemo*>(QStringLiteral("Memo"));
         Edit->setText(text);
         QApplication::processEvents();
     }
@@ -112,7 +126,7 @@ void Report(benchmark::State& state, double goalMs, qsizetype shown) {
 // points stacked are 192,000 short lines rather than 96 long ones.
 void BM_WindowEnterToDrawnCold(benchmark::State& state) {
     const QString text = CommonText(static_cast<int>(state.range(0)));
-    const double goalMs = state.range(0) <= 2000 ? 60 : 500;
+    const double goalMs = state.range(0) <= 2000 ? 30 : 500;
     const int points = PointsFor(state.range(0));
     const bool horizontal = state.range(1) != 0;
     qsizetype shown = 0;
@@ -129,7 +143,7 @@ void BM_WindowEnterToDrawnCold(benchmark::State& state) {
         state.PauseTiming();
         window->DrawnToWhole();
         wholeMs += MsSince(start);
-        shown = window->Memo->document()->characterCount();
+        shown = static_cast<qsizetype>(window->Memo->Lines().Bytes());
         window.reset();
         QApplication::processEvents();
         state.ResumeTiming();
@@ -243,10 +257,212 @@ void BM_WindowResizeStep(benchmark::State& state) {
         window.Memo->viewport()->repaint();
         totalMs += MsSince(start);
     }
-    Report(state, 50, window.Memo->document()->characterCount());
+    Report(state, 50, static_cast<qsizetype>(window.Memo->Lines().Bytes()));
     state.counters["ms_over_goal"] = totalMs / static_cast<double>(state.iterations()) / 50;
 }
 BENCHMARK(BM_WindowResizeStep)->Unit(benchmark::kMillisecond)->Iterations(10)->UseRealTime();
+
+// ---- The editor at any picture size
+
+// The picture that stands for every large one: 你 repeated, at the given size.
+QString Repeated(int count) { return QString(count, QChar(u'你')); }
+
+// The window's resident memory now, in bytes.
+double ResidentBytes() {
+    std::ifstream statm("/proc/self/statm");
+    double pages = 0;
+    double resident = 0;
+    statm >> pages >> resident;
+    return resident * static_cast<double>(sysconf(_SC_PAGESIZE));
+}
+
+// Waits, answering events, for `ms` milliseconds.
+void Pump(int ms) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (std::chrono::steady_clock::now() < until) {
+        QApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+}
+
+// Esc, a new Enter and closing while a 184 MB picture (你 × 20,000 at 72 points side by side) is
+// being made, half a second into the making: how long the window takes to answer. Goal: 100 ms.
+void BM_WindowAnswersDuringABuild(benchmark::State& state) {
+    const int way = static_cast<int>(state.range(0));
+    double worstMs = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto window = std::make_unique<Window>(Repeated(20000), 72);
+        window->EnterToDrawn();
+        Pump(500);
+        const bool making = window->Memo->ShowsPart();
+        state.ResumeTiming();
+        const auto start = std::chrono::steady_clock::now();
+        if (way == 0) {
+            window->Form->findChild<quillmere::PictureOutput*>()->Stop();
+        } else if (way == 1) {
+            window->Edit->setText(QStringLiteral("你好"));
+            window->Form->ToolsMenuTxtOutClick();
+        } else {
+            window->Form->close();
+            window.reset();
+        }
+        QApplication::processEvents();
+        worstMs = std::max(worstMs, MsSince(start));
+        state.PauseTiming();
+        if (!making) state.SkipWithError("the picture was whole before the window was asked");
+        window.reset();
+        quillmere::BackgroundJob::WaitForAbandoned(std::chrono::seconds(30));
+        state.ResumeTiming();
+    }
+    state.counters["worst_ms"] = worstMs;
+    state.counters["goal_ms"] = 100;
+    state.counters["ms_over_goal"] = worstMs / 100;
+}
+BENCHMARK(BM_WindowAnswersDuringABuild)
+    ->ArgName("esc_enter_close")
+    ->Arg(0)
+    ->Arg(1)
+    ->Arg(2)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3)
+    ->UseRealTime();
+
+// One key typed into a shown stacked picture of 500,000 and of 2 million lines, in the middle of
+// the view, until the editor has painted it. Goal: 10 ms, the same at both sizes.
+void BM_WindowKeyInALargePicture(benchmark::State& state) {
+    const auto lines = state.range(0);
+    Window window(Repeated(static_cast<int>(lines / 96)), 72, false);  // 96 lines a character
+    window.EnterToDrawn();
+    window.DrawnToWhole();
+    const QPoint middle = window.Memo->viewport()->rect().center();
+    QMouseEvent press(QEvent::MouseButtonPress, middle,
+                      window.Memo->viewport()->mapToGlobal(middle), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QApplication::sendEvent(window.Memo->viewport(), &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, middle,
+                        window.Memo->viewport()->mapToGlobal(middle), Qt::LeftButton, Qt::NoButton,
+                        Qt::NoModifier);
+    QApplication::sendEvent(window.Memo->viewport(), &release);
+    double totalMs = 0;
+    double worstMs = 0;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        QKeyEvent key(QEvent::KeyPress, Qt::Key_X, Qt::NoModifier, QStringLiteral("x"));
+        QApplication::sendEvent(window.Memo, &key);
+        window.Memo->viewport()->repaint();
+        const double ms = MsSince(start);
+        totalMs += ms;
+        worstMs = std::max(worstMs, ms);
+    }
+    state.counters["lines"] = static_cast<double>(window.Memo->Lines().LineCount());
+    state.counters["key_ms"] = totalMs / static_cast<double>(state.iterations());
+    state.counters["worst_ms"] = worstMs;
+    state.counters["goal_ms"] = 10;
+    state.counters["ms_over_goal"] = worstMs / 10;
+}
+BENCHMARK(BM_WindowKeyInALargePicture)
+    ->Arg(500000)
+    ->Arg(2000000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(50)
+    ->UseRealTime();
+
+// 10,000 keys held while a part of a 1.9 million-line picture (你 × 20,000 at 72 points
+// stacked) is shown, replayed as one edit when the whole arrives: from the whole's arrival until
+// they are in and painted. Goal: 1 s.
+void BM_WindowHeldKeysReplay(benchmark::State& state) {
+    Window window(Repeated(20000), 72, false);
+    window.EnterToDrawn();
+    window.DrawnToWhole();
+    const QString whole = window.Memo->Text();
+    const QString part = whole.left(whole.indexOf(u'\n', 0) + 1);
+    const std::u32string characters = whole.left(4096).toStdU32String();
+    double totalMs = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto lines = quillmere::PictureLines::FromText(whole.toStdString(),
+                                                       window.Memo->FrozenMeasure(characters));
+        window.Memo->ShowPart(part);
+        for (int i = 0; i < 10000; ++i) {
+            QKeyEvent key(QEvent::KeyPress, Qt::Key_X, Qt::NoModifier, QStringLiteral("x"));
+            QApplication::sendEvent(window.Memo, &key);
+        }
+        state.ResumeTiming();
+        const auto start = std::chrono::steady_clock::now();
+        window.Memo->ShowWhole(std::move(lines));
+        window.Memo->viewport()->repaint();
+        totalMs += MsSince(start);
+    }
+    state.counters["lines"] = static_cast<double>(window.Memo->Lines().LineCount());
+    state.counters["replay_ms"] = totalMs / static_cast<double>(state.iterations());
+    state.counters["goal_ms"] = 1000;
+    state.counters["ms_over_goal"] = totalMs / static_cast<double>(state.iterations()) / 1000;
+}
+BENCHMARK(BM_WindowHeldKeysReplay)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
+// The copy command right after Enter, 2,000 CJK characters at 72 points stacked (20 MB): until
+// the whole picture is on the clipboard. Goal: 150 ms; and the first paint within 30 ms.
+void BM_WindowCopyReadyAfterEnter(benchmark::State& state) {
+    const QString text = CommonText(2000);
+    double copyMs = 0;
+    double paintMs = 0;
+    qsizetype copied = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto window = std::make_unique<Window>(text, 72, false);
+        QApplication::clipboard()->clear();
+        state.ResumeTiming();
+        const auto start = std::chrono::steady_clock::now();
+        window->EnterToDrawn();
+        paintMs += MsSince(start);
+        window->Form->ToolsMenuCopyTextClick();
+        while (QApplication::clipboard()->text().isEmpty()) {
+            QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        }
+        copyMs += MsSince(start);
+        state.PauseTiming();
+        copied = QApplication::clipboard()->text().size();
+        window.reset();
+        QApplication::processEvents();
+        state.ResumeTiming();
+    }
+    const auto iterations = static_cast<double>(state.iterations());
+    state.counters["characters_copied"] = static_cast<double>(copied);
+    state.counters["copy_ms"] = copyMs / iterations;
+    state.counters["copy_goal_ms"] = 150;
+    state.counters["copy_over_goal"] = copyMs / iterations / 150;
+    state.counters["first_paint_ms"] = paintMs / iterations;
+    state.counters["first_paint_goal_ms"] = 30;
+    state.counters["first_paint_over_goal"] = paintMs / iterations / 30;
+}
+BENCHMARK(BM_WindowCopyReadyAfterEnter)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5)
+    ->UseRealTime();
+
+// The window's memory while it shows a 248 MB picture (你 × 30,000 at 60 points side by side),
+// against its goal of twice the picture's bytes and 200 MiB.
+void BM_WindowMemoryWithALargePicture(benchmark::State& state) {
+    double resident = 0;
+    double bytes = 0;
+    for (auto _ : state) {
+        Window window(Repeated(30000), 60);
+        window.EnterToDrawn();
+        window.DrawnToWhole();
+        QApplication::processEvents();
+        resident = ResidentBytes();
+        bytes = static_cast<double>(window.Memo->Lines().Bytes());
+    }
+    const double goal = 2 * bytes + 200.0 * (1 << 20);
+    state.counters["picture_MiB"] = bytes / (1 << 20);
+    state.counters["resident_MiB"] = resident / (1 << 20);
+    state.counters["goal_MiB"] = goal / (1 << 20);
+    state.counters["ratio_goal"] = resident / goal;
+}
+BENCHMARK(BM_WindowMemoryWithALargePicture)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->UseRealTime();
 
 }  // namespace
 
@@ -257,5 +473,6 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    quillmere::BackgroundJob::WaitForAbandoned(std::chrono::seconds(30));
     return 0;
 }

@@ -106,29 +106,30 @@ SkinDownloadRun::SkinDownloadRun(Setup setup) : FSetup(std::move(setup)) {
 SkinDownloadRun::~SkinDownloadRun() = default;
 
 void SkinDownloadRun::Start() {
-    FOutcome = Outcome::Stopped;
-    FJob.Start([this](std::stop_token stop) { Run(stop); });
+    auto work = std::make_shared<Work>();
+    work->FSetup = FSetup;
+    FJob.Start([this, work](const BackgroundJob::Link& link) { work->Run(this, link); });
+    FWork = std::move(work);
 }
 
 void SkinDownloadRun::Ended() {
-    switch (FOutcome) {
+    const Work& work = *FWork;
+    switch (work.FOutcome) {
         case Outcome::FolderFailed:
             emit FolderFailed();
             break;
         case Outcome::ListFailed:
-            emit ListFailed(FListFailure);
+            emit ListFailed(work.FListFailure);
             break;
         case Outcome::Finished:
-            emit Finished(FFailed, FSucceeded);
+            emit Finished(work.FFailed, work.FSucceeded);
             break;
         case Outcome::Stopped:
             break;
     }
 }
 
-void SkinDownloadRun::Say(const QString& text) { emit Tip(text); }
-
-bool SkinDownloadRun::AskSkinEngine(std::string_view body, const std::stop_token& stop) {
+bool SkinDownloadRun::Work::AskSkinEngine(std::string_view body, const BackgroundJob::Link& link) {
     if (body.empty() || body.size() > SkinFileMaxBytes) return false;
     // The skin engine judges on the thread of the windows; this thread waits for the verdict,
     // or for a stop.
@@ -139,27 +140,25 @@ bool SkinDownloadRun::AskSkinEngine(std::string_view body, const std::stop_token
     };
     auto verdict = std::make_shared<Verdict>();
     QByteArray bytes(body.data(), static_cast<qsizetype>(body.size()));
-    QMetaObject::invokeMethod(
-        this,
-        [verdict, bytes] {
-            const bool accepted = IsAcceptableSkin(bytes);
-            {
-                const std::lock_guard lock(verdict->Mutex);
-                verdict->Accepted = accepted;
-            }
-            verdict->Given.notify_all();
-        },
-        Qt::QueuedConnection);
+    link.Post([verdict, bytes] {
+        const bool accepted = IsAcceptableSkin(bytes);
+        {
+            const std::lock_guard lock(verdict->Mutex);
+            verdict->Accepted = accepted;
+        }
+        verdict->Given.notify_all();
+    });
     std::unique_lock lock(verdict->Mutex);
-    verdict->Given.wait(lock, stop, [&verdict] { return verdict->Accepted.has_value(); });
+    verdict->Given.wait(lock, link.Stop(), [&verdict] { return verdict->Accepted.has_value(); });
     return verdict->Accepted.value_or(false);
 }
 
 // Fetches one skin into the skins folder. A skin that is there already gives way only to one the
 // skin engine takes; one that is byte for byte an installed skin is not stored, and a copy of the
 // installed skin of its name goes, so that the installed one shows.
-bool SkinDownloadRun::FetchSkin(const std::string& address, const std::string& name, bool present,
-                                const DownloadOptions& options, const std::stop_token& stop) {
+bool SkinDownloadRun::Work::FetchSkin(const std::string& address, const std::string& name,
+                                      bool present, const DownloadOptions& options,
+                                      const BackgroundJob::Link& link) {
     const fs::path target = FSetup.SkinDir / name;
     DownloadOptions skinOptions = options;
     std::optional<bool> installed;  // set when the body is an installed skin: of this name?
@@ -171,7 +170,7 @@ bool SkinDownloadRun::FetchSkin(const std::string& address, const std::string& n
                             std::string(body);
                 return false;
             }
-            return !present || AskSkinEngine(body, stop);
+            return !present || AskSkinEngine(body, link);
         };
     }
     if (DownloadFile(address, target, skinOptions).Ok) return true;
@@ -181,7 +180,12 @@ bool SkinDownloadRun::FetchSkin(const std::string& address, const std::string& n
     return true;
 }
 
-void SkinDownloadRun::Run(const std::stop_token& stop) {
+void SkinDownloadRun::Work::Run(SkinDownloadRun* run, const BackgroundJob::Link& link) {
+    const std::stop_token stop = link.Stop();
+    // A status text reaches the run's window only while the run is current.
+    const auto say = [run, &link](const QString& text) {
+        link.Post([run, text] { emit run->Tip(text); });
+    };
     std::error_code error;
     fs::create_directories(FSetup.SkinDir, error);
     if (!fs::is_directory(FSetup.SkinDir, error)) {
@@ -196,7 +200,7 @@ void SkinDownloadRun::Run(const std::stop_token& stop) {
     options.Stop = stop;
     options.MaxBytes = SkinFileMaxBytes;
     options.Accept = nullptr;
-    Say(QStringLiteral("正在下载皮肤网址列表..."));
+    say(QStringLiteral("正在下载皮肤网址列表..."));
     const fs::path& listFile = FSetup.ListFile;
     if (const quillmere::Outcome list = DownloadFile(FSetup.ListAddress, listFile, options);
         !list.Ok) {
@@ -204,7 +208,7 @@ void SkinDownloadRun::Run(const std::stop_token& stop) {
         FOutcome = Outcome::ListFailed;
         return;
     }
-    Say(QStringLiteral("下载皮肤网址列表 ") + ResultWords[true] + QStringLiteral("！"));
+    say(QStringLiteral("下载皮肤网址列表 ") + ResultWords[true] + QStringLiteral("！"));
 
     const std::string listText = ReadBoundedFile(listFile, SkinFileMaxBytes).value_or("");
     FBundledSheets = ReadSheets(FSetup.BundledSkinDir);
@@ -220,11 +224,11 @@ void SkinDownloadRun::Run(const std::stop_token& stop) {
         const bool bundled =
             plain && !FSetup.BundledSkinDir.empty() && FileExists(FSetup.BundledSkinDir / name);
         if ((present || bundled) && !FSetup.Overwrite) continue;
-        Say(QStringLiteral("正在下载") + Shown(name) + QStringLiteral("..."));
-        const bool fetched = plain && FetchSkin(address, name, present, options, stop);
+        say(QStringLiteral("正在下载") + Shown(name) + QStringLiteral("..."));
+        const bool fetched = plain && FetchSkin(address, name, present, options, link);
         if (stop.stop_requested()) break;
         ++(fetched ? succeeded : failed);
-        Say(QStringLiteral("下载") + Shown(address) + ResultWords[fetched]);
+        say(QStringLiteral("下载") + Shown(address) + ResultWords[fetched]);
         if (!FSetup.DownloadAll && (succeeded > RunCap || failed + succeeded >= RunAttemptCap)) {
             break;
         }

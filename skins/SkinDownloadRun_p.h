@@ -1,7 +1,7 @@
 #pragma once
 
 #include <filesystem>
-#include <stop_token>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -60,20 +60,27 @@ private:
     // How the work ended, read on the window's thread once it has.
     enum class Outcome { Stopped, FolderFailed, ListFailed, Finished };
 
-    void Run(const std::stop_token& stop);
+    // What one run works on and makes, owned by the run's thread: a run abandoned by the window
+    // finishes with it on its own.
+    struct Work {
+        Setup FSetup;
+        Outcome FOutcome = Outcome::Stopped;
+        QString FListFailure;
+        std::vector<std::string> FBundledSheets;  // the contents of the installed skins
+        int FFailed = 0;
+        int FSucceeded = 0;
+
+        void Run(SkinDownloadRun* run, const BackgroundJob::Link& link);
+        bool AskSkinEngine(std::string_view body, const BackgroundJob::Link& link);
+        bool FetchSkin(const std::string& address, const std::string& name, bool present,
+                       const DownloadOptions& options, const BackgroundJob::Link& link);
+    };
+
     void Ended();
-    void Say(const QString& text);
-    bool AskSkinEngine(std::string_view body, const std::stop_token& stop);
-    bool FetchSkin(const std::string& address, const std::string& name, bool present,
-                   const DownloadOptions& options, const std::stop_token& stop);
 
     Setup FSetup;
-    Outcome FOutcome = Outcome::Stopped;
-    QString FListFailure;
-    std::vector<std::string> FBundledSheets;  // the contents of the installed skins
-    int FFailed = 0;
-    int FSucceeded = 0;
-    BackgroundJob FJob;  // uses what is above, so goes after it
+    std::shared_ptr<Work> FWork;  // the current run's
+    BackgroundJob FJob;
 };
 
 }  // namespace quillmere

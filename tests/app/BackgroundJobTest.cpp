@@ -4,14 +4,17 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QSignalSpy>
 #include <QTest>
 #include <QThread>
@@ -44,10 +47,10 @@ TEST(BackgroundJob, TellsItsEndOnTheOwnersThreadOnceTheWorkIsDone) {
     BackgroundJob job;
     Ends ends(job);
     std::thread::id worker;
-    int made = 0;
-    job.Start([&](std::stop_token) {
+    auto made = std::make_shared<int>(0);
+    job.Start([&worker, made](const BackgroundJob::Link&) {
         worker = std::this_thread::get_id();
-        made = 42;  // read after the end without a lock
+        *made = 42;  // read after the end without a lock
     });
     EXPECT_TRUE(job.Running());
     EXPECT_TRUE(ends.Told.empty());  // never before the owner's event loop runs
@@ -55,51 +58,97 @@ TEST(BackgroundJob, TellsItsEndOnTheOwnersThreadOnceTheWorkIsDone) {
     EXPECT_EQ(ends.Told, std::vector<std::string>{"finished"});
     EXPECT_TRUE(ends.OnOwnersThread);
     EXPECT_NE(worker, std::this_thread::get_id());
-    EXPECT_EQ(made, 42);
+    EXPECT_EQ(*made, 42);
     EXPECT_FALSE(job.Running());
 
-    job.Start([](std::stop_token) { throw std::runtime_error("no room"); });
+    job.Start([](const BackgroundJob::Link&) { throw std::runtime_error("no room"); });
     EXPECT_TRUE(QTest::qWaitFor([&] { return ends.Told.size() == 2; }, 10000));
     EXPECT_EQ(ends.Told.back(), "failed: no room");
     EXPECT_FALSE(job.Running());
 }
 
-// Stopped or started anew, a job says nothing of the work it gave up, even when that work had
-// already ended and its end was on its way.
-TEST(BackgroundJob, SaysNothingOfWorkStoppedOrReplaced) {
+// What the work posts arrives on the owner's thread, in order and before the end.
+TEST(BackgroundJob, PostsArriveInOrderBeforeTheEnd) {
     BackgroundJob job;
     Ends ends(job);
-    std::atomic<bool> sawStop = false;
-    job.Start([&](std::stop_token stop) {
-        while (!stop.stop_requested()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        sawStop = true;
+    std::vector<std::string> told;
+    bool onOwnersThread = true;
+    QObject::connect(&job, &BackgroundJob::Finished, [&told] { told.push_back("end"); });
+    job.Start([&told, &onOwnersThread](const BackgroundJob::Link& link) {
+        for (const char* step : {"one", "two", "three"}) {
+            link.Post([&told, &onOwnersThread, step] {
+                told.push_back(step);
+                onOwnersThread = onOwnersThread && QThread::currentThread() == qApp->thread();
+            });
+        }
     });
-    job.Stop();
-    EXPECT_TRUE(sawStop);
-    EXPECT_FALSE(job.Running());
-
-    std::atomic<int> which = 0;
-    job.Start([&](std::stop_token) { which = 1; });
-    while (which != 1) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    job.Start([&](std::stop_token) { which = 2; });  // the first end is on its way
     EXPECT_TRUE(QTest::qWaitFor([&] { return !ends.Told.empty(); }, 10000));
-    QTest::qWait(50);  // nothing more comes
-    EXPECT_EQ(ends.Told, std::vector<std::string>{"finished"});
-    EXPECT_EQ(which, 2);
+    EXPECT_EQ(told, (std::vector<std::string>{"one", "two", "three", "end"}));
+    EXPECT_TRUE(onOwnersThread);
 }
 
-TEST(BackgroundJob, GoingAwayStopsTheWork) {
-    std::atomic<bool> sawStop = false;
-    {
-        BackgroundJob job;
-        job.Start([&](std::stop_token stop) {
-            while (!stop.stop_requested())
-                std::this_thread::sleep_for(std::chrono::milliseconds(1));
-            sawStop = true;
-        });
+// A work that ignores the stop for a while: what it does is up to the test.
+struct Gate {
+    std::atomic<bool> Open = false;
+    std::atomic<bool> SawStop = false;
+    std::atomic<bool> Returned = false;
+};
+
+// Stopping, starting anew and destroying never wait for the work: it is abandoned, and nothing
+// it posts or its end reaches the owner afterwards.
+TEST(BackgroundJob, StopsStartsAndGoesAwayWithoutWaitingForTheWork) {
+    const auto stubborn = [](const std::shared_ptr<Gate>& gate) {
+        return [gate](const BackgroundJob::Link& link) {
+            while (!gate->Open) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            gate->SawStop = link.StopRequested();
+            link.Post([] { ADD_FAILURE() << "a post of abandoned work arrived"; });
+            gate->Returned = true;
+        };
+    };
+    const std::vector<std::pair<const char*, std::function<void(std::unique_ptr<BackgroundJob>&)>>>
+        ways = {
+            {"stop", [](std::unique_ptr<BackgroundJob>& job) { job->Stop(); }},
+            {"start anew",
+             [](std::unique_ptr<BackgroundJob>& job) {
+                 job->Start([](const BackgroundJob::Link&) {});
+             }},
+            {"destroy", [](std::unique_ptr<BackgroundJob>& job) { job.reset(); }},
+        };
+    for (const auto& [name, abandon] : ways) {
+        SCOPED_TRACE(name);
+        auto job = std::make_unique<BackgroundJob>();
+        std::vector<std::string> told;
+        QObject::connect(job.get(), &BackgroundJob::Finished, [&told] { told.push_back("end"); });
+        auto gate = std::make_shared<Gate>();
+        job->Start(stubborn(gate));
+        abandon(job);  // returns while the work still runs: it would hang here if it waited
+        EXPECT_FALSE(gate->Returned);
+        if (job) {
+            EXPECT_EQ(job->Running(), std::string(name) == "start anew");
+        }
+        gate->Open = true;
+        EXPECT_TRUE(QTest::qWaitFor([&] { return gate->Returned.load(); }, 10000));
+        EXPECT_TRUE(gate->SawStop);
+        EXPECT_TRUE(BackgroundJob::WaitForAbandoned(std::chrono::seconds(10)));
+        QCoreApplication::processEvents();
+        // Only the run started anew tells its end.
+        EXPECT_EQ(told.size(), std::string(name) == "start anew" ? 1u : 0u);
     }
-    EXPECT_TRUE(sawStop);
-    QTest::qWait(20);  // an end posted to the job went with it
+}
+
+// A late end of a replaced run is dropped even when it was already on its way.
+TEST(BackgroundJob, SaysNothingOfWorkReplacedAfterItEnded) {
+    BackgroundJob job;
+    Ends ends(job);
+    auto which = std::make_shared<std::atomic<int>>(0);
+    job.Start([which](const BackgroundJob::Link&) { *which = 1; });
+    while (*which != 1) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    job.Start([which](const BackgroundJob::Link&) { *which = 2; });  // the first end is on its way
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !ends.Told.empty(); }, 10000));
+    EXPECT_TRUE(BackgroundJob::WaitForAbandoned(std::chrono::seconds(10)));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(ends.Told, std::vector<std::string>{"finished"});
+    EXPECT_EQ(*which, 2);
 }
 
 }  // namespace

@@ -87,7 +87,7 @@ TEST_F(MainFormTest, PickingACommonTextReplacesTheInputAndRendersIt) {
     EXPECT_TRUE(QTest::qWaitFor([&] { return menu->isVisible(); }));
     menu->actions().at(7)->trigger();
     EXPECT_EQ(Edit()->text(), "OK");
-    EXPECT_EQ(Memo()->toPlainText(), Expected("OK", true));
+    EXPECT_EQ(Memo()->Text(), Expected("OK", true));
     EXPECT_TRUE(QTest::qWaitFor([&] { return Edit()->hasFocus(); }));
     menu->hide();
 }

@@ -56,7 +56,7 @@ TEST_F(MainFormTest, EnterRendersTheInputAndKeepsIt) {
     QTest::keyClicks(Edit(), "BD");
     QTest::keyClick(Edit(), Qt::Key_Return);
     EXPECT_EQ(Edit()->text(), "BD");
-    const QString shown = Memo()->toPlainText();
+    const QString shown = Memo()->Text();
     EXPECT_EQ(shown, Expected("BD", true));
     EXPECT_EQ(shown.count('\n'), 20);
     EXPECT_TRUE(shown.startsWith("  ##....  ........\n  ##....  ........\n  ......  ........\n"));
@@ -69,7 +69,7 @@ TEST_F(MainFormTest, FiveThousandCharactersReachTheEditor) {
     text.truncate(5000);
     Edit()->setText(text);
     QTest::keyClick(Edit(), Qt::Key_Return);
-    const QString shown = Memo()->toPlainText();
+    const QString shown = Memo()->Text();
     const qsizetype lines = shown.count('\n');
     EXPECT_GT(lines, 10);
     // Every line holds the separator and a row of every character.
@@ -78,10 +78,10 @@ TEST_F(MainFormTest, FiveThousandCharactersReachTheEditor) {
 
 TEST_F(MainFormTest, EmptyInputLeavesTheEditorAsItWas) {
     Open();
-    Memo()->setPlainText("kept");
+    Memo()->ShowText("kept");
     QTest::keyClick(Edit(), Qt::Key_Return);
     Button("ToolsMenuTxtOutBt")->click();
-    EXPECT_EQ(Memo()->toPlainText(), "kept");
+    EXPECT_EQ(Memo()->Text(), "kept");
 }
 
 TEST_F(MainFormTest, OutputReplacesWhatTheUserTyped) {
@@ -91,13 +91,13 @@ TEST_F(MainFormTest, OutputReplacesWhatTheUserTyped) {
     QTest::keyClicks(Memo(), "second line");
     Edit()->setText("B");
     Action("ToolsMenuTxtOut")->trigger();
-    EXPECT_EQ(Memo()->toPlainText(), Expected("B", true));
+    EXPECT_EQ(Memo()->Text(), Expected("B", true));
 }
 
 TEST_F(MainFormTest, EveryArrangementCommandSwitchesToTheOtherArrangement) {
     TMainForm& form = Open();
     ExpectArrangementShown(true);
-    Memo()->setPlainText("unchanged");
+    Memo()->ShowText("unchanged");
     // Every arrangement command toggles, so choosing the arrangement already in force switches
     // away from it.
     QTest::mouseClick(Button("ToolsMenuHorzBt"), Qt::LeftButton);
@@ -112,20 +112,20 @@ TEST_F(MainFormTest, EveryArrangementCommandSwitchesToTheOtherArrangement) {
     ExpectArrangementShown(false);
     QTest::keyClick(&form, Qt::Key_H, Qt::ControlModifier);
     ExpectArrangementShown(true);
-    EXPECT_EQ(Memo()->toPlainText(), "unchanged");
+    EXPECT_EQ(Memo()->Text(), "unchanged");
 
     Edit()->setText("B");
     QTest::keyClick(Edit(), Qt::Key_Z, Qt::ControlModifier);
     ExpectArrangementShown(false);
     QTest::keyClick(Edit(), Qt::Key_Return);
-    EXPECT_EQ(Memo()->toPlainText(), Expected("B", false));
+    EXPECT_EQ(Memo()->Text(), Expected("B", false));
 }
 
 TEST_F(MainFormTest, WindowShortcutsWinInsideTheInputBox) {
     Open();
     Edit()->setText("B");
     QTest::keyClick(Edit(), Qt::Key_O, Qt::ControlModifier);
-    EXPECT_EQ(Memo()->toPlainText(), Expected("B", true));
+    EXPECT_EQ(Memo()->Text(), Expected("B", true));
 
     // Ctrl+C copies the whole editor area, not the input box's selection.
     Edit()->setFocus();
@@ -133,7 +133,7 @@ TEST_F(MainFormTest, WindowShortcutsWinInsideTheInputBox) {
     QApplication::clipboard()->clear();
     QTest::keyClick(Edit(), Qt::Key_C, Qt::ControlModifier);
     EXPECT_EQ(QApplication::clipboard()->text(), Expected("B", true));
-    EXPECT_EQ(Memo()->textCursor().selectedText().size(), Memo()->toPlainText().size());
+    EXPECT_EQ(Memo()->SelectedText().size(), Memo()->Text().size());
 
     // Ctrl+Z switches the arrangement instead of undoing what was typed.
     QTest::keyClicks(Edit(), "CD");
@@ -159,8 +159,8 @@ TEST_F(MainFormTest, EveryCopyOffersOnlyPlainText) {
          [this] { QTest::keyClick(Memo(), Qt::Key_C, Qt::ControlModifier); }},
         {"the editor's own copy",
          [this] {
-             Memo()->selectAll();
-             Memo()->copy();
+             Memo()->SelectAll();
+             Memo()->Copy();
          }},
     };
     for (const auto& [how, copy] : copies) {
@@ -178,12 +178,12 @@ TEST_F(MainFormTest, TheEditorNeverWrapsAPicture) {
     TMainForm& form = Open();
     Edit()->setText("BDBDBDBDBDBDBDBDBDBD");
     QTest::keyClick(Edit(), Qt::Key_Return);
-    EXPECT_EQ(Memo()->lineWrapMode(), QPlainTextEdit::NoWrap);
-    EXPECT_EQ(Memo()->document()->lineCount(), Memo()->document()->blockCount());
+    // One line of the editor for every line of the picture, and the last line break's.
+    EXPECT_EQ(Memo()->Lines().LineCount(), Memo()->Text().count('\n') + 1);
     EXPECT_GT(Memo()->horizontalScrollBar()->maximum(), 0);
     EXPECT_EQ(Memo()->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
     EXPECT_EQ(Memo()->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
-    EXPECT_GT(Memo()->fontMetrics().horizontalAdvance(Memo()->toPlainText().section('\n', 0, 0)),
+    EXPECT_GT(Memo()->fontMetrics().horizontalAdvance(Memo()->Text().section('\n', 0, 0)),
               form.width());
 }
 
@@ -270,10 +270,10 @@ TEST_F(MainFormTest, QtsOwnTextsAreChinese) {
 
 TEST_F(MainFormTest, CopyPutsTheEditorOnTheClipboardAndKeepsItSelected) {
     Open();
-    Memo()->setPlainText("line one\nline two\n");
+    Memo()->ShowText("line one\nline two\n");
     Button("ToolsMenuCopyTextBt")->click();
     EXPECT_EQ(QApplication::clipboard()->text(), "line one\nline two\n");
-    EXPECT_TRUE(Memo()->textCursor().hasSelection());
+    EXPECT_TRUE(Memo()->HasSelection());
 }
 
 TEST_F(MainFormTest, StatusPanelShowsTheSizeOrTheHintWhicheverCameLast) {
@@ -432,8 +432,7 @@ TEST_F(MainFormTest, SettingsAreReadAtStartAndEveryFieldWrittenAtExit) {
     ExpectArrangementShown(false);
     Edit()->setText("B");
     QTest::keyClick(Edit(), Qt::Key_Return);
-    EXPECT_TRUE(Memo()->toPlainText().startsWith("@@"))
-        << Memo()->toPlainText().left(10).toStdString();
+    EXPECT_TRUE(Memo()->Text().startsWith("@@")) << Memo()->Text().left(10).toStdString();
 
     Action("ToolsMenuVert")->trigger();
     form.FOptions.SkinName = "Skins/none.skn";
@@ -494,12 +493,12 @@ TEST_F(MainFormTest, APictureOverTheBoundIsRefusedBeforeDrawingAndTheEditorKept)
     const std::string fill = std::string(1000, '#');
     Open("FontNameCbb=Quillmere Grid\r\nFontHeightSe=200\r\nSolidEd=a" + fill + "b\r\nBlankEd=a" +
          fill + "b\r\n");
-    Memo()->setPlainText("the old picture\n");
+    Memo()->ShowText("the old picture\n");
     Edit()->setText("AAAAAAAA");
     const QString shown = CriticalBoxText([this] { QTest::keyClick(Edit(), Qt::Key_Return); });
     EXPECT_TRUE(shown.startsWith("字符画太大")) << shown.toStdString();
     EXPECT_TRUE(shown.contains("268435456")) << shown.toStdString();
-    EXPECT_EQ(Memo()->toPlainText(), "the old picture\n");
+    EXPECT_EQ(Memo()->Text(), "the old picture\n");
 }
 
 // A picture too large to make while the window waits, of narrow cells so that the view shows
@@ -526,7 +525,7 @@ TEST_F(MainFormTest, ALargePictureIsDrawnFromItsStartThenHeldWhole) {
         FForm->SyncArrangement();
         Edit()->setText(QString::fromStdString(LargeText()));
         FForm->ToolsMenuTxtOutClick();
-        ASSERT_TRUE(ShownMemo()->ShowsPart());
+        ASSERT_TRUE(Memo()->ShowsPart());
         const QImage drawn = Memo()->viewport()->grab().toImage();
         WaitForWholeText();
         const QImage whole = Memo()->viewport()->grab().toImage();
@@ -534,7 +533,7 @@ TEST_F(MainFormTest, ALargePictureIsDrawnFromItsStartThenHeldWhole) {
         const QRect common = drawn.rect().intersected(whole.rect());
         EXPECT_GT(common.width() * common.height(), 100000);
         EXPECT_EQ(drawn.copy(common), whole.copy(common));
-        EXPECT_EQ(Memo()->toPlainText(), LargePicture(LargeText(), horizontal));
+        EXPECT_EQ(Memo()->Text(), LargePicture(LargeText(), horizontal));
     }
 }
 
@@ -559,14 +558,14 @@ TEST_F(MainFormTest, EditingAndCopyingWaitForTheWholeLargePicture) {
         QApplication::clipboard()->clear();
         Edit()->setText(QString::fromStdString(LargeText()));
         FForm->ToolsMenuTxtOutClick();
-        ASSERT_TRUE(ShownMemo()->ShowsPart());
+        ASSERT_TRUE(Memo()->ShowsPart());
         uses[i].second();
         // Back at once: the part is still shown, and the window says what it waits for.
-        EXPECT_TRUE(ShownMemo()->ShowsPart());
+        EXPECT_TRUE(Memo()->ShowsPart());
         EXPECT_TRUE(HintPanel().contains("Esc")) << HintPanel().toStdString();
         EXPECT_EQ(Memo()->viewport()->cursor().shape(), Qt::BusyCursor);
         WaitForWholeText();
-        EXPECT_EQ(Memo()->toPlainText(), expected[i].first);
+        EXPECT_EQ(Memo()->Text(), expected[i].first);
         EXPECT_EQ(QApplication::clipboard()->text(), expected[i].second);
         EXPECT_FALSE(HintPanel().contains("Esc"));
         EXPECT_NE(Memo()->viewport()->cursor().shape(), Qt::BusyCursor);
@@ -579,25 +578,25 @@ TEST_F(MainFormTest, EscStopsALargePicture) {
     for (const bool inEditor : {true, false}) {
         SCOPED_TRACE(inEditor);
         Open();
-        Memo()->setPlainText("the old picture\n");
+        Memo()->ShowText("the old picture\n");
         QApplication::clipboard()->setText("kept");
         Edit()->setText(QString::fromStdString(LargeText()));
         FForm->ToolsMenuTxtOutClick();
-        ASSERT_TRUE(ShownMemo()->ShowsPart());
+        ASSERT_TRUE(Memo()->ShowsPart());
         QTest::keyClicks(Memo(), "x");
         Button("ToolsMenuCopyTextBt")->click();
         QWidget* focus = inEditor ? static_cast<QWidget*>(Memo()) : Edit();
         focus->setFocus();
         QTest::keyClick(focus, Qt::Key_Escape);
-        EXPECT_FALSE(ShownMemo()->ShowsPart());
-        EXPECT_EQ(Memo()->toPlainText(), "the old picture\n");
+        EXPECT_FALSE(Memo()->ShowsPart());
+        EXPECT_EQ(Memo()->Text(), "the old picture\n");
         EXPECT_EQ(HintPanel(), "已停止生成字符画。");
         QTest::qWait(100);
         EXPECT_EQ(QApplication::clipboard()->text(), "kept");
         EXPECT_EQ(Edit()->text(), QString::fromStdString(LargeText()));
         // Esc with nothing being made does nothing.
         QTest::keyClick(focus, Qt::Key_Escape);
-        EXPECT_EQ(Memo()->toPlainText(), "the old picture\n");
+        EXPECT_EQ(Memo()->Text(), "the old picture\n");
     }
 }
 
@@ -611,17 +610,17 @@ TEST_F(MainFormTest, ANewOutputDuringALargePictureReplacesIt) {
     FForm->ToolsMenuTxtOutClick();
     WaitForWholeText();
     QApplication::processEvents();  // the first picture's end, if it was told, changes nothing
-    EXPECT_EQ(Memo()->toPlainText(), LargePicture(LargeText("DB一A"), true));
+    EXPECT_EQ(Memo()->Text(), LargePicture(LargeText("DB一A"), true));
 
-    Memo()->setPlainText("the old picture\n");
+    Memo()->ShowText("the old picture\n");
     Edit()->setText(QString::fromStdString(LargeText()));
     FForm->ToolsMenuTxtOutClick();
-    ASSERT_TRUE(ShownMemo()->ShowsPart());
+    ASSERT_TRUE(Memo()->ShowsPart());
     FForm->FOptions.FontHeight = 2000;
     const QString shown = CriticalBoxText([this] { FForm->ToolsMenuTxtOutClick(); });
     EXPECT_TRUE(shown.startsWith("字符画太大")) << shown.toStdString();
-    EXPECT_FALSE(ShownMemo()->ShowsPart());
-    EXPECT_EQ(Memo()->toPlainText(), "the old picture\n");
+    EXPECT_FALSE(Memo()->ShowsPart());
+    EXPECT_EQ(Memo()->Text(), "the old picture\n");
 }
 
 // The estimate counts every pixel as the longer fill text; a picture of little ink with a long
@@ -632,12 +631,12 @@ TEST_F(MainFormTest, APictureSmallerThanItsEstimateIsShownWholeAtOnce) {
     FForm->FOptions.SolidText = ink;
     Edit()->setText("BBBBBB");  // a B has 4 pixels of ink in 120
     FForm->ToolsMenuTxtOutClick();
-    EXPECT_FALSE(ShownMemo()->ShowsPart());
+    EXPECT_FALSE(Memo()->ShowsPart());
     quillmere::PictureTextEngine engine;
     const quillmere::FontSpec font{"Quillmere Grid", 15, 96};
     EXPECT_GT(engine.EstimateOutput(true, "BBBBBB", font, {ink, "."}).Bytes, 4u << 20);
     const auto lines = engine.ComposeText(true, "BBBBBB", font, {ink, "."});
-    EXPECT_TRUE(Memo()->toPlainText() == QString::fromStdString(std::string(lines.Text())) + "\n");
+    EXPECT_TRUE(Memo()->Text() == QString::fromStdString(std::string(lines.Text())) + "\n");
 }
 
 // Scrolling the start of a picture while the whole is being made moves the view; the whole
@@ -655,7 +654,7 @@ TEST_F(MainFormTest, ScrollingTheStartOfALargePictureKeepsTheWindowWhole) {
             const std::string text = LargeText().substr(0, 6000);
             Edit()->setText(QString::fromStdString(text));
             FForm->ToolsMenuTxtOutClick();
-            ASSERT_TRUE(ShownMemo()->ShowsPart());
+            ASSERT_TRUE(Memo()->ShowsPart());
             QScrollBar* bar = Memo()->verticalScrollBar();
             if (wheel) {
                 const QPoint centre = Memo()->viewport()->rect().center();
@@ -680,8 +679,7 @@ TEST_F(MainFormTest, ScrollingTheStartOfALargePictureKeepsTheWindowWhole) {
             quillmere::PictureTextEngine engine;
             const auto lines =
                 engine.ComposeText(horizontal, text, {"Quillmere Grid", 60, 96}, {"#", "."});
-            EXPECT_TRUE(Memo()->toPlainText() ==
-                        QString::fromStdString(std::string(lines.Text())) + "\n");
+            EXPECT_TRUE(Memo()->Text() == QString::fromStdString(std::string(lines.Text())) + "\n");
         }
     }
 }
@@ -690,14 +688,14 @@ TEST_F(MainFormTest, ClosingDuringALargePictureStopsIt) {
     Open();
     Edit()->setText(QString::fromStdString(LargeText()));
     FForm->ToolsMenuTxtOutClick();
-    ASSERT_TRUE(ShownMemo()->ShowsPart());
+    ASSERT_TRUE(Memo()->ShowsPart());
     FForm->close();
     FForm.reset();
     QApplication::processEvents();
     Open();
     Edit()->setText("B");
     FForm->ToolsMenuTxtOutClick();
-    EXPECT_EQ(Memo()->toPlainText(), Expected("B", true));
+    EXPECT_EQ(Memo()->Text(), Expected("B", true));
 }
 
 TEST_F(MainFormTest, RunningOutOfMemoryIsReportedInChinese) {

@@ -168,10 +168,10 @@ TEST_F(OptionsCommand, NextOutputUsesTheNewFontSizeAndFillTexts) {
     TMainForm& form =
         Open("FontNameCbb=Default\r\nFontHeightSe=18\r\nSolidEd=a#b\r\nBlankEd=a.b\r\n");
     auto* edit = Control<QLineEdit>("Edit");
-    auto* memo = Control<QPlainTextEdit>("Memo");
+    auto* memo = Control<quillmere::PictureMemo>("Memo");
     QTest::keyClicks(edit, "BD");
     QTest::keyClick(edit, Qt::Key_Return);
-    const QString before = memo->toPlainText();
+    const QString before = memo->Text();
 
     WhenDialogOpens([](TOptionsForm& dialog) {
         auto* font = Child<QComboBox>(dialog, "FontNameCbb");
@@ -191,14 +191,14 @@ TEST_F(OptionsCommand, NextOutputUsesTheNewFontSizeAndFillTexts) {
     EXPECT_EQ(form.FOptions.SolidText, "@");
     EXPECT_EQ(form.FOptions.BlankText, "-");
     // The picture text already shown stays until the next output.
-    EXPECT_EQ(memo->toPlainText(), before);
+    EXPECT_EQ(memo->Text(), before);
 
     QTest::keyClick(edit, Qt::Key_Return);
     quillmere::PictureTextEngine engine;
     const auto lines =
         engine.ComposeText(true, "BD", {"Quillmere Grid", 30, form.logicalDpiY()}, {"@", "-"});
-    EXPECT_EQ(memo->toPlainText(), QString::fromStdString(std::string(lines.Text())) + "\n");
-    EXPECT_EQ(memo->toPlainText().count('\n'), 40);  // 30 points at 96 dpi: a 40-pixel em
+    EXPECT_EQ(memo->Text(), QString::fromStdString(std::string(lines.Text())) + "\n");
+    EXPECT_EQ(memo->Text().count('\n'), 40);  // 30 points at 96 dpi: a 40-pixel em
 }
 
 }  // namespace

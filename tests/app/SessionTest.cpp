@@ -31,8 +31,7 @@ TEST_F(MainFormTest, AWholeSession) {
 
     Edit()->setText("BD");
     QTest::keyClick(Edit(), Qt::Key_Return);
-    EXPECT_TRUE(Memo()->toPlainText().startsWith("  ##    "))
-        << Memo()->toPlainText().left(20).toStdString();
+    EXPECT_TRUE(Memo()->Text().startsWith("  ##    ")) << Memo()->Text().left(20).toStdString();
 
     InModalDialog([&] { QTest::keyClick(&form, Qt::Key_F12); },
                   [](QDialog* options) { options->findChild<QPushButton*>("OkBt")->click(); });

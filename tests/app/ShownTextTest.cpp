@@ -1,10 +1,11 @@
 // The picture text the window shows: the start drawn for the view, and the whole made on a
-// thread of its own.
+// thread of its own as the editor's lines.
 
 #include "ShownText.h"
 
 #include <algorithm>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <ostream>
 #include <stdexcept>
@@ -16,7 +17,6 @@
 #include <gtest/gtest.h>
 
 #include <QStringList>
-#include <QThread>
 
 namespace quillmere_test {
 namespace {
@@ -40,7 +40,8 @@ QString DrawnAtOnce(PictureTextEngine& engine, bool horizontal, const std::strin
                     const FillTexts& fill) {
     const uint64_t bytes =
         quillmere::ShownBytes(engine, horizontal, text, GridFont, fill, UINT64_MAX);
-    return *quillmere::WriteShownText(engine, horizontal, text, GridFont, fill, bytes, {});
+    return QString::fromStdString(
+        *quillmere::WriteShownText(engine, horizontal, text, GridFont, fill, bytes, {}));
 }
 
 QString WholePicture(bool horizontal, const std::string& text, const FillTexts& fill) {
@@ -122,29 +123,42 @@ INSTANTIATE_TEST_SUITE_P(
                       StartCase{"StackedWithAnEmptyBlank", false, {"@@@", ""}}),
     [](const ::testing::TestParamInfo<StartCase>& info) { return std::string(info.param.Name); });
 
-// The text and document made for the editor on a thread of its own are those of drawing at once,
-// and the document belongs to the thread it is made for.
-TEST(MakeShownDocument, MakesTheTextAndDocumentOfDrawingAtOnce) {
+// Advances made up for the test: every character its own width, so that a line's width tells
+// which characters it holds.
+quillmere::LineMeasure TestMeasure() {
+    return {[](char32_t c) { return c == U'#' ? 3.0 : c == U'.' ? 1.0 : 7.0; }, 80};
+}
+
+// The lines made for the editor on a thread of its own are those of drawing at once, measured.
+TEST(MakePictureLines, MakesTheLinesOfDrawingAtOnceMeasured) {
     const std::string text = MixedText(40);
     const FillTexts fill{"##", ".."};
     const QString whole = WholePicture(true, text, fill);
     PictureTextEngine engine;
     const uint64_t bytes =
         quillmere::ShownBytes(engine, true, text, GridFont, fill, uint64_t{1} << 30);
-    std::optional<quillmere::ShownDocument> made;
-    QThread* const home = QThread::currentThread();
+    std::unique_ptr<quillmere::PictureLines> made;
     std::thread([&] {
-        made = quillmere::MakeShownDocument(engine, true, text, GridFont, fill, bytes, {}, home);
+        made = quillmere::MakePictureLines(engine, true, text, GridFont, fill, bytes, TestMeasure(),
+                                           {});
     }).join();
-    ASSERT_TRUE(made.has_value());
-    EXPECT_EQ(made->Text, whole);
-    ASSERT_NE(made->Document, nullptr);
-    EXPECT_EQ(made->Document->toPlainText(), whole);
-    EXPECT_EQ(made->Document->thread(), home);
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(QString::fromStdString(made->Text({}, made->End())), whole);
+    const QStringList lines = whole.split(u'\n');
+    ASSERT_EQ(made->LineCount(), lines.size());
+    double widest = 0;
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const double width =
+            3.0 * lines[i].count(u'#') + lines[i].count(u'.') + 7.0 * lines[i].count(u' ');
+        EXPECT_EQ(made->Width(i), width) << i;
+        widest = std::max(widest, width);
+    }
+    EXPECT_EQ(made->Widest(), widest);
+    EXPECT_EQ(quillmere::FillCharacters({"#回#", " 回"}), U" #回");
 }
 
 // A stopped build makes nothing and hands back the engine as it found it.
-TEST(MakeShownDocument, StoppingMakesNothingAndFreesTheEngine) {
+TEST(MakePictureLines, StoppingMakesNothingAndFreesTheEngine) {
     const std::string text = MixedText(400);
     const FillTexts fill{"########", "........"};
     PictureTextEngine engine;
@@ -152,18 +166,19 @@ TEST(MakeShownDocument, StoppingMakesNothingAndFreesTheEngine) {
         quillmere::ShownBytes(engine, false, text, GridFont, fill, uint64_t{1} << 30);
     std::stop_source stopped;
     stopped.request_stop();
-    EXPECT_FALSE(quillmere::MakeShownDocument(engine, false, text, GridFont, fill, bytes,
-                                              stopped.get_token(), QThread::currentThread()));
+    EXPECT_EQ(quillmere::MakePictureLines(engine, false, text, GridFont, fill, bytes, TestMeasure(),
+                                          stopped.get_token()),
+              nullptr);
     EXPECT_EQ(DrawnAtOnce(engine, false, "B一D", fill), WholePicture(false, "B一D", fill));
 }
 
 // A picture that comes out larger than its estimate is a failure; nothing is written past what
 // was sized.
-TEST(MakeShownDocument, APictureLargerThanItsEstimateFails) {
+TEST(MakePictureLines, APictureLargerThanItsEstimateFails) {
     PictureTextEngine engine;
     try {
-        quillmere::MakeShownDocument(engine, true, MixedText(3), GridFont, {"#", "."}, 10, {},
-                                     QThread::currentThread());
+        quillmere::MakePictureLines(engine, true, MixedText(3), GridFont, {"#", "."}, 10,
+                                    TestMeasure(), {});
         ADD_FAILURE() << "no failure";
     } catch (const std::runtime_error& error) {
         EXPECT_STREQ(error.what(), "字符画的大小与估计不符。");

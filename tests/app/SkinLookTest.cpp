@@ -13,6 +13,7 @@
 #include <vector>
 
 #include <QAbstractSpinBox>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
@@ -286,6 +287,27 @@ TEST_F(SkinLookTest, EveryControlHasRoomForItsTextAndEveryTextStandsOut) {
         std::string report;
         for (const std::string& fault : faults) report += "\n  " + fault;
         EXPECT_TRUE(faults.empty()) << skin.filename().string() << report;
+    }
+}
+
+// The editor area is one of the edit boxes: every skin gives it the colours of the input box, its
+// text, its background and its selection.
+TEST_F(SkinLookTest, EverySkinColoursTheEditorAsTheInputBox) {
+    TMainForm& form = Open();
+    Memo()->ShowText("##  ##\n");
+    Memo()->SelectAll();
+    for (const fs::path& skin : SkinFilesInTheTree()) {
+        SCOPED_TRACE(skin.string());
+        ASSERT_TRUE(form.SkinData.SetSkinFile(QString::fromStdString(skin.string())));
+        QApplication::processEvents();
+        for (const QPalette::ColorRole role :
+             {QPalette::Base, QPalette::Text, QPalette::Highlight, QPalette::HighlightedText}) {
+            EXPECT_EQ(Memo()->palette().color(role), Edit()->palette().color(role)) << role;
+        }
+        // The background is drawn in the skin's colour.
+        const QImage shown = Memo()->viewport()->grab().toImage();
+        EXPECT_EQ(QColor(shown.pixel(shown.width() - 2, shown.height() - 2)),
+                  Edit()->palette().color(QPalette::Base));
     }
 }
 

@@ -18,8 +18,8 @@
 
 #include "Main.h"
 #include "NamedChild.h"
+#include "PictureMemo.h"
 #include "PictureText.h"
-#include "PlainTextMemo.h"
 #include "ProgramFolders.h"
 #include "SettingsSection.h"
 #include "TempFolder.h"
@@ -76,12 +76,11 @@ protected:
         return NamedChild<T>(&parent, name);
     }
     QLineEdit* Edit() { return Child<QLineEdit>("Edit"); }
-    QPlainTextEdit* Memo() { return Child<QPlainTextEdit>("Memo"); }
-    PlainTextMemo* ShownMemo() { return Child<PlainTextMemo>("Memo"); }
+    PictureMemo* Memo() { return Child<PictureMemo>("Memo"); }
 
     // Waits until the editor holds the whole of a picture made on another thread.
     void WaitForWholeText() {
-        PlainTextMemo* memo = ShownMemo();
+        PictureMemo* memo = Memo();
         EXPECT_TRUE(QTest::qWaitFor([memo] { return !memo->ShowsPart(); }, 60000));
     }
     QToolButton* Button(const char* name) { return Child<QToolButton>(name); }

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <functional>
 #include <tuple>
@@ -21,6 +22,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include "BackgroundJob.h"
 #ifndef _WIN32
 #include "MountedTmpfs.h"
 #endif
@@ -726,8 +728,12 @@ TEST_P(SkinsCloseDuringRunTest, ClosingEndsAStalledRunAtOnceAndLeavesNothing) {
     if (Form() != nullptr) {
         EXPECT_FALSE(Form()->isVisible());
     }
+    // The window never waits for the run: its thread removes what was in flight as it ends.
+    const std::vector<std::string> kept = {"a.skn", "s.skn"};
+    EXPECT_TRUE(QTest::qWaitFor([&] { return FolderNames(Skins()) == kept; }, 10000));
+    EXPECT_EQ(FolderNames(Skins()), kept);
     EXPECT_EQ(ReadAll(Skins() / "s.skn"), old);
-    EXPECT_EQ(FolderNames(Skins()), (std::vector<std::string>{"a.skn", "s.skn"}));
+    EXPECT_TRUE(quillmere::BackgroundJob::WaitForAbandoned(std::chrono::seconds(10)));
     EXPECT_EQ(FolderNames(FProgram.Path()), std::vector<std::string>{"Skins"});
 }
 
