@@ -38,7 +38,7 @@ double LineMeasure::After(char32_t c, double x) const {
         const double tab = TabStop > 0 ? TabStop : 80;
         return (std::floor(x / tab) + 1) * tab;
     }
-    return x + Advance(c);
+    return x + (Ascii && c < 128 ? (*Ascii)[c] : Advance(c));
 }
 
 double LineMeasure::Width(std::string_view text, double x) const {
@@ -63,7 +63,8 @@ double LineMeasure::Width(std::string_view text, double x) const {
                 ++count;
             }
         }
-        x += Advance(c.Code) * static_cast<double>(count);
+        const double advance = Ascii && c.Code < 128 ? (*Ascii)[c.Code] : Advance(c.Code);
+        x += advance * static_cast<double>(count);
         i = end;
     }
     return x;

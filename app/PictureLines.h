@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -26,6 +27,8 @@ struct TextPlace {
 struct LineMeasure {
     std::function<double(char32_t)> Advance;
     double TabStop = 80;
+    // The advances of the ASCII characters, where known: looked up without a call.
+    std::shared_ptr<const std::array<double, 128>> Ascii = {};
 
     // The x after `text` when it starts at x.
     double Width(std::string_view text, double x = 0) const;

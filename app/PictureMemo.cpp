@@ -80,6 +80,7 @@ PictureMemo::PictureMemo(QWidget* parent)
     setAcceptDrops(true);
     horizontalScrollBar()->setSingleStep(HorizontalStep);
     verticalScrollBar()->setSingleStep(1);
+    ForgetMeasures();
 }
 
 PictureMemo::~PictureMemo() = default;
@@ -210,8 +211,8 @@ void PictureMemo::SetCursorWidth(int width) {
 
 // ---- Measures
 
+// The caller has made sure that the measures are the font's (Measure, ShapeOf, HeightOf).
 double PictureMemo::AdvanceOf(char32_t c) {
-    if (FMeasuredFont != font()) ForgetMeasures();
     if (c < 0x10000) {
         double& advance = FBmp[c];
         if (advance < 0) {
@@ -229,17 +230,28 @@ double PictureMemo::AdvanceOf(char32_t c) {
 
 LineMeasure PictureMemo::Measure() {
     if (FMeasuredFont != font()) ForgetMeasures();
-    return {[this](char32_t c) { return AdvanceOf(c); }, 80};
+    if (!FAscii) {
+        auto ascii = std::make_shared<std::array<double, 128>>();
+        for (char32_t c = 0; c < 128; ++c) (*ascii)[c] = AdvanceOf(c);
+        FAscii = std::move(ascii);
+    }
+    return {[this](char32_t c) { return AdvanceOf(c); }, 80, FAscii};
 }
 
 LineMeasure PictureMemo::FrozenMeasure(std::u32string_view characters) {
+    if (FMeasuredFont != font()) ForgetMeasures();
     auto advances = std::make_shared<std::unordered_map<char32_t, double>>();
-    for (const char32_t c : characters) advances->emplace(c, AdvanceOf(c));
+    auto ascii = std::make_shared<std::array<double, 128>>();
+    ascii->fill(0);
+    for (const char32_t c : characters) {
+        advances->emplace(c, AdvanceOf(c));
+        if (c < 128) (*ascii)[c] = AdvanceOf(c);
+    }
     return {[advances](char32_t c) {
                 const auto known = advances->find(c);
                 return known == advances->end() ? 0.0 : known->second;
             },
-            80};
+            80, std::move(ascii)};
 }
 
 void PictureMemo::ForgetMeasures() {
@@ -248,6 +260,7 @@ void PictureMemo::ForgetMeasures() {
     FOthers.clear();
     FHeights.clear();
     FShapes.clear();
+    FAscii.reset();
 }
 
 // A line is as high as the fonts of its characters make it: measured once for every set of
@@ -282,24 +295,40 @@ const PictureMemo::LineShape& PictureMemo::ShapeOf(std::ptrdiff_t line) {
     if (FShapes.size() >= MaxShapes) FShapes.clear();
     LineShape shape;
     const std::string_view text = FLines->Line(line);
+    const LineMeasure measure = Measure();
     std::u32string distinct;
     double x = 0;
     std::size_t i = 0;
-    std::size_t count = 0;
-    char32_t last = 0;
+    std::size_t count = 0;  // characters before i
     while (i < text.size()) {
-        if (count % StopSpacing == 0) {
-            shape.StopXs.push_back(x);
-            shape.StopBytes.push_back(static_cast<std::uint32_t>(i));
-        }
         const CharacterAt c = FirstCharacter(text.substr(i));
-        if (c.Code != last && distinct.find(c.Code) == std::u32string::npos) {
-            distinct.push_back(c.Code);
+        if (distinct.find(c.Code) == std::u32string::npos) distinct.push_back(c.Code);
+        if (c.Code == U'\t') {
+            if (count % StopSpacing == 0) {
+                shape.StopXs.push_back(x);
+                shape.StopBytes.push_back(static_cast<std::uint32_t>(i));
+            }
+            x = measure.After(c.Code, x);
+            i += c.Length;
+            ++count;
+            continue;
         }
-        last = c.Code;
-        x = c.Code == U'\t' ? Measure().After(c.Code, x) : x + AdvanceOf(c.Code);
-        i += c.Length;
-        ++count;
+        // Picture text comes in runs of one character: a run is measured at once, its stops
+        // placed by multiplication.
+        std::size_t run = 1;
+        while (i + (run + 1) * c.Length <= text.size() &&
+               text.compare(i + run * c.Length, c.Length, text.data() + i, c.Length) == 0) {
+            ++run;
+        }
+        const double advance = AdvanceOf(c.Code);
+        for (std::size_t stop = (count + StopSpacing - 1) / StopSpacing * StopSpacing;
+             stop < count + run; stop += StopSpacing) {
+            shape.StopXs.push_back(x + advance * static_cast<double>(stop - count));
+            shape.StopBytes.push_back(static_cast<std::uint32_t>(i + (stop - count) * c.Length));
+        }
+        x += advance * static_cast<double>(run);
+        i += run * c.Length;
+        count += run;
     }
     if (shape.StopXs.empty()) {
         shape.StopXs.push_back(0);
@@ -727,9 +756,8 @@ void PictureMemo::MoveVertically(int lines, bool select) {
     if (FWantedX < 0) FWantedX = XOf(FCursor.Line, FCursor.Column);
     const std::ptrdiff_t target =
         std::clamp<std::ptrdiff_t>(FCursor.Line + lines, 0, FLines->LineCount() - 1);
-    TextPlace place{target, ColumnNearest(target, FWantedX)};
-    if (target == FCursor.Line) place = lines < 0 ? TextPlace{} : FLines->End();
-    MoveCursor(place, select, target != FCursor.Line);
+    if (target == FCursor.Line) return;  // no line further up or down
+    MoveCursor({target, ColumnNearest(target, FWantedX)}, select, true);
 }
 
 // The keys that Qt's plain-text editor takes for itself, so that no shortcut takes them first.
@@ -766,12 +794,6 @@ bool PictureMemo::Claims(QKeyEvent* event) const {
 }
 
 bool PictureMemo::HandleKey(QKeyEvent* event) {
-    struct Move {
-        QKeySequence::StandardKey Key;
-        QKeySequence::StandardKey Select;
-        TextPlace (PictureMemo::*To)(TextPlace) const;
-    };
-    const auto lineStart = [this](TextPlace place) { return TextPlace{place.Line, 0}; };
     const auto lineEnd = [this](TextPlace place) {
         return TextPlace{place.Line, static_cast<std::ptrdiff_t>(FLines->Line(place.Line).size())};
     };
@@ -822,7 +844,7 @@ bool PictureMemo::HandleKey(QKeyEvent* event) {
         MoveVertically(-page, event->matches(QKeySequence::SelectPreviousPage));
     } else if (event->matches(QKeySequence::MoveToStartOfLine) ||
                event->matches(QKeySequence::SelectStartOfLine)) {
-        MoveCursor(lineStart(FCursor), event->matches(QKeySequence::SelectStartOfLine));
+        MoveCursor({FCursor.Line, 0}, event->matches(QKeySequence::SelectStartOfLine));
     } else if (event->matches(QKeySequence::MoveToEndOfLine) ||
                event->matches(QKeySequence::SelectEndOfLine)) {
         MoveCursor(lineEnd(FCursor), event->matches(QKeySequence::SelectEndOfLine));
@@ -853,7 +875,6 @@ bool PictureMemo::HandleKey(QKeyEvent* event) {
     } else {
         return false;
     }
-    (void)lineStart;
     return true;
 }
 
@@ -865,9 +886,16 @@ void PictureMemo::keyPressEvent(QKeyEvent* event) {
     }
 }
 
+// Picture text goes to the clipboard as the UTF-8 it is kept in, under text/plain only: no
+// conversion when it is copied (a reader takes it as UTF-8, and a paste converts it as needed),
+// and no rich-text flavour whose reader may collapse the runs of blanks that draw the picture.
 QMimeData* PictureMemo::MimeDataOfSelection() const {
+    QByteArray bytes;
+    FLines->Read(FAnchor, FCursor, [&bytes](std::string_view piece) {
+        bytes.append(piece.data(), static_cast<qsizetype>(piece.size()));
+    });
     auto* data = new QMimeData;
-    data->setText(SelectedText());
+    data->setData(QStringLiteral("text/plain"), bytes);
     return data;
 }
 
@@ -1296,10 +1324,8 @@ void PictureMemo::PaintLine(QPainter& painter, std::ptrdiff_t line, double top, 
     std::string_view text = FLines->Line(line);
     LineShape composedShape;
     const bool composing = !FPreedit.isEmpty() && line == FCursor.Line;
-    std::ptrdiff_t preeditBytes = 0;
     if (composing) {
         const std::string preedit = FPreedit.toStdString();
-        preeditBytes = static_cast<std::ptrdiff_t>(preedit.size());
         composed.reserve(text.size() + preedit.size());
         composed.append(text.substr(0, static_cast<std::size_t>(FCursor.Column)));
         composed.append(preedit);
@@ -1398,7 +1424,6 @@ void PictureMemo::PaintLine(QPainter& painter, std::ptrdiff_t line, double top, 
         painter.fillRect(QRectF(xOf(FDropPlace.Column), top, 1, shape.Height),
                          colours.color(group, QPalette::Text));
     }
-    (void)preeditBytes;
 }
 
 }  // namespace quillmere

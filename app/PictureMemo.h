@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -215,6 +216,7 @@ private:
 
     QFont FMeasuredFont;  // the font that the advances and heights below belong to
     std::vector<double> FBmp;
+    std::shared_ptr<const std::array<double, 128>> FAscii;
     QHash<char32_t, double> FOthers;
     QHash<QString, std::pair<double, double>> FHeights;
     std::unordered_map<std::ptrdiff_t, LineShape> FShapes;

@@ -1,5 +1,6 @@
 #include "PictureOutput.h"
 
+#include <atomic>
 #include <utility>
 
 #include "BackgroundJob.h"
@@ -11,12 +12,20 @@ namespace quillmere {
 
 // What one run of the job makes; the run owns it, and the window reads it once the run ended.
 struct PictureOutput::Made {
-    std::shared_ptr<PictureTextEngine> Engine;
     std::unique_ptr<PictureLines> Lines;
 };
 
+// An engine that serves one thread at a time: the window's, or one whole's while Busy.
+struct PictureOutput::SharedEngine {
+    PictureTextEngine Engine;
+    std::atomic<bool> Busy = false;
+};
+
 PictureOutput::PictureOutput(PictureMemo* memo, QObject* parent)
-    : QObject(parent), FMemo(memo), FJob(std::make_unique<BackgroundJob>()) {
+    : QObject(parent),
+      FMemo(memo),
+      FEngine(std::make_shared<SharedEngine>()),
+      FJob(std::make_unique<BackgroundJob>()) {
     connect(FJob.get(), &BackgroundJob::Finished, this, &PictureOutput::WholeMade);
     connect(FJob.get(), &BackgroundJob::Failed, this, &PictureOutput::WholeFailed);
     connect(FMemo, &PictureMemo::WholeWanted, this, [this] {
@@ -37,13 +46,15 @@ void PictureOutput::Show(bool horizontal, const std::string& text, const FontSpe
         FMemo->KeepFormer();
         Finish(false);
     }
-    const uint64_t bytes = ShownBytes(FEngine, horizontal, text, font, fill, MaxShownBytes);
+    if (FEngine->Busy.load(std::memory_order_acquire)) FEngine = std::make_shared<SharedEngine>();
+    PictureTextEngine& engine = FEngine->Engine;
     // The editor's text is valid UTF-8: so are the fill texts it is made of.
     const FillTexts valid{QString::fromStdString(fill.SolidText).toStdString(),
                           QString::fromStdString(fill.BlankText).toStdString()};
+    const uint64_t bytes = ShownBytes(engine, horizontal, text, font, valid, MaxShownBytes);
     if (bytes <= MaxBytesMadeAtOnce) {
         std::unique_ptr<PictureLines> lines =
-            MakePictureLines(FEngine, horizontal, text, font, valid, bytes,
+            MakePictureLines(engine, horizontal, text, font, valid, bytes,
                              FMemo->FrozenMeasure(FillCharacters(valid)), {});
         FMemo->ShowLines(std::move(lines));
         return;
@@ -53,7 +64,7 @@ void PictureOutput::Show(bool horizontal, const std::string& text, const FontSpe
     // rest of it waits for the whole.
     PictureMemo* memo = FMemo;
     ShownStart start =
-        DrawShownStart(FEngine, horizontal, text, font, valid, MaxBytesMadeAtOnce,
+        DrawShownStart(engine, horizontal, text, font, valid, MaxBytesMadeAtOnce,
                        [memo, horizontal](const QString& part) {
                            return horizontal ? memo->ReachesRight(part) : memo->ReachesBottom(part);
                        });
@@ -63,22 +74,30 @@ void PictureOutput::Show(bool horizontal, const std::string& text, const FontSpe
         return;
     }
     auto made = std::make_shared<Made>();
-    made->Engine = std::exchange(FSpareEngine, nullptr);
+    FEngine->Busy.store(true, std::memory_order_relaxed);
     // Started first: a thread that cannot be had leaves the editor as it was.
-    FJob->Start(
-        [made, horizontal, text, font, valid, bytes,
-         measure = FMemo->FrozenMeasure(FillCharacters(valid))](const BackgroundJob::Link& link) {
-            if (!made->Engine) made->Engine = std::make_shared<PictureTextEngine>();
-            made->Lines = MakePictureLines(*made->Engine, horizontal, text, font, valid, bytes,
+    try {
+        FJob->Start([made, shared = FEngine, horizontal, text, font, valid, bytes,
+                     measure = FMemo->FrozenMeasure(FillCharacters(valid))](
+                        const BackgroundJob::Link& link) {
+            // The engine goes back to the window once the whole is made, or given up.
+            struct Release {
+                SharedEngine& Shared;
+                ~Release() { Shared.Busy.store(false, std::memory_order_release); }
+            } release{*shared};
+            made->Lines = MakePictureLines(shared->Engine, horizontal, text, font, valid, bytes,
                                            measure, link.Stop());
         });
+    } catch (...) {
+        FEngine->Busy.store(false, std::memory_order_relaxed);
+        throw;
+    }
     FMade = std::move(made);
     FMemo->ShowPart(start.Text);
 }
 
 void PictureOutput::WholeMade() {
     const std::shared_ptr<Made> made = std::exchange(FMade, nullptr);
-    FSpareEngine = std::move(made->Engine);
     if (made->Lines) {
         FMemo->ShowWhole(std::move(made->Lines));
     } else {

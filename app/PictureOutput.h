@@ -58,15 +58,17 @@ signals:
 
 private:
     struct Made;
+    struct SharedEngine;
 
     void WholeMade();
     void WholeFailed(std::exception_ptr failure);
     void Finish(bool stopped);
 
     PictureMemo* FMemo;
-    PictureTextEngine FEngine;  // the window's own: estimates, pictures made at once, starts
-    // An engine that a finished whole was made with, kept for the next: its cells are drawn.
-    std::shared_ptr<PictureTextEngine> FSpareEngine;
+    // Estimates, pictures made at once and starts are drawn with this engine, and the whole of
+    // a large picture too, on its own thread, with the cells drawn for its estimate. While a
+    // whole that was abandoned still uses it, the window draws with a new one.
+    std::shared_ptr<SharedEngine> FEngine;
     std::shared_ptr<Made> FMade;  // what the current whole's work makes
     bool FCopyWhenMade = false;
     std::unique_ptr<BackgroundJob> FJob;

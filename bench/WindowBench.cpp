@@ -27,6 +27,7 @@
 #include <QClipboard>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QTemporaryDir>
 
@@ -416,7 +417,11 @@ void BM_WindowCopyReadyAfterEnter(benchmark::State& state) {
         window->EnterToDrawn();
         paintMs += MsSince(start);
         window->Form->ToolsMenuCopyTextClick();
-        while (QApplication::clipboard()->text().isEmpty()) {
+        const auto copiedYet = [] {
+            const QMimeData* data = QApplication::clipboard()->mimeData();
+            return data != nullptr && data->hasText();
+        };
+        while (!copiedYet()) {
             QApplication::processEvents(QEventLoop::WaitForMoreEvents);
         }
         copyMs += MsSince(start);

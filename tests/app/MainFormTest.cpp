@@ -698,6 +698,48 @@ TEST_F(MainFormTest, ClosingDuringALargePictureStopsIt) {
     EXPECT_EQ(Memo()->Text(), Expected("B", true));
 }
 
+// Keys typed while a picture is being made land where the user clicked in its start, in the
+// order typed, as one edit that one undo takes back.
+TEST_F(MainFormTest, KeysTypedDuringALargePictureLandWhereTheUserClicked) {
+    Open();
+    Edit()->setText(QString::fromStdString(LargeText()));
+    FForm->ToolsMenuTxtOutClick();
+    ASSERT_TRUE(Memo()->ShowsPart());
+    QTest::mouseClick(Memo()->viewport(), Qt::LeftButton, {}, {60, 40});
+    const quillmere::TextPlace clicked = Memo()->Cursor();
+    EXPECT_GT(clicked.Line, 0);
+    EXPECT_GT(clicked.Column, 0);
+    QTest::keyClicks(Memo(), "xy");
+    QTest::keyClick(Memo(), Qt::Key_Tab);  // moves on, and types nothing
+    EXPECT_TRUE(Memo()->ShowsPart());
+    WaitForWholeText();
+    const QString picture = LargePicture(LargeText(), true);
+    QString expected = picture;
+    qsizetype at = 0;
+    for (std::ptrdiff_t line = 0; line < clicked.Line; ++line) at = picture.indexOf(u'\n', at) + 1;
+    expected.insert(at + clicked.Column, "xy");  // the picture is ASCII: a byte a character
+    EXPECT_EQ(Memo()->Text(), expected);
+    Memo()->Undo();
+    EXPECT_EQ(Memo()->Text(), picture);
+}
+
+// What a stop said goes once a later picture is made.
+TEST_F(MainFormTest, ALaterPictureClearsTheStopsWord) {
+    Open();
+    Edit()->setText(QString::fromStdString(LargeText()));
+    FForm->ToolsMenuTxtOutClick();
+    ASSERT_TRUE(Memo()->ShowsPart());
+    QTest::keyClick(Edit(), Qt::Key_Escape);
+    EXPECT_EQ(HintPanel(), "已停止生成字符画。");
+    FForm->ToolsMenuTxtOutClick();
+    ASSERT_TRUE(Memo()->ShowsPart());
+    WaitForWholeText();
+    EXPECT_EQ(HintPanel(), "");
+    QTest::keyClick(Edit(), Qt::Key_Escape);
+    FForm->ToolsMenuTxtOutClick();  // and so does a new picture that gives way to it
+    EXPECT_EQ(HintPanel(), "");
+}
+
 TEST_F(MainFormTest, RunningOutOfMemoryIsReportedInChinese) {
     const QString shown =
         CriticalBoxText([] { quillmere::RunGuarded([] { throw std::bad_alloc(); }); });

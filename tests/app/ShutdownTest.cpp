@@ -2,12 +2,14 @@
 // window does, and the settings changed while it ran are saved.
 
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <functional>
 #include <sstream>
+#include <string>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -16,6 +18,7 @@
 #include <QMessageBox>
 #include <QTimer>
 
+#include "BackgroundJob.h"
 #include "MainFormFixture.h"
 #include "QStringPrinter.h"
 #include "Shutdown.h"
@@ -75,6 +78,25 @@ TEST_P(QuitSignalTest, AnOpenDialogDoesNotHoldTheProgram) {
     EXPECT_TRUE(dialogWasOpen);
     ExpectChangedSettingsSaved();
     ExpectHandlerRestored(number);
+}
+
+// A picture being made when the signal comes is abandoned: the program ends at once, settings
+// saved, and the picture's work stops on its own.
+TEST_P(QuitSignalTest, APictureBeingMadeDoesNotHoldTheProgram) {
+    const int number = GetParam();
+    TMainForm& form = Open();
+    ChangeSettings();
+    std::string text;
+    for (int i = 0; i < 5000; ++i) text += "A一BD";
+    Edit()->setText(QString::fromStdString(text));
+    form.ToolsMenuTxtOutClick();
+    ASSERT_TRUE(Memo()->ShowsPart());
+    QTimer::singleShot(0, [number] { kill(getpid(), number); });
+    EXPECT_EQ(quillmere::RunMainForm(form), 0);
+    EXPECT_FALSE(form.isVisible());
+    ExpectChangedSettingsSaved();
+    FForm.reset();
+    EXPECT_TRUE(quillmere::BackgroundJob::WaitForAbandoned(std::chrono::seconds(30)));
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, QuitSignalTest, ::testing::Values(SIGTERM, SIGHUP, SIGINT),
