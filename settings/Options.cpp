@@ -2,11 +2,13 @@
 
 #include <algorithm>
 
+#include <QAbstractItemView>
 #include <QFontDatabase>
 #include <QFontMetrics>
 #include <QRegularExpression>
 #include <QScreen>
 #include <QShowEvent>
+#include <QStyle>
 
 #include "FontConfig.h"
 #include "QuillmereApplication.h"
@@ -91,6 +93,10 @@ void TOptionsForm::FormCreate() {
     }
     FUi->FontNameCbb->clear();
     FUi->FontNameCbb->addItems(fonts);
+    // The list opens as wide as its longest name asks, however narrow the box: no name is cut.
+    QAbstractItemView* list = FUi->FontNameCbb->view();
+    list->setMinimumWidth(list->sizeHintForColumn(0) + 2 * list->frameWidth() +
+                          list->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, list));
     FUi->FontNameCbb->setCurrentIndex(0);
     // MatchFixedString compares whole names without regard to letter case.
     const int stored = FUi->FontNameCbb->findText(storedName, Qt::MatchFixedString);

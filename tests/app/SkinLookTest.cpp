@@ -304,6 +304,16 @@ TEST_F(SkinLookTest, EverySkinColoursTheEditorAsTheInputBox) {
              {QPalette::Base, QPalette::Text, QPalette::Highlight, QPalette::HighlightedText}) {
             EXPECT_EQ(Memo()->palette().color(role), Edit()->palette().color(role)) << role;
         }
+        // A selection reads, with the focus and without it (after a copy from the tool bar). The
+        // plain skin's colours are the desktop's own.
+        for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
+            if (skin.filename() == "默认.skn") break;
+            const QPalette& colours = Memo()->palette();
+            EXPECT_GE(Contrast(colours.color(group, QPalette::HighlightedText),
+                               colours.color(group, QPalette::Highlight)),
+                      MinimumContrast)
+                << "colour group " << group;
+        }
         // The background is drawn in the skin's colour.
         const QImage shown = Memo()->viewport()->grab().toImage();
         EXPECT_EQ(QColor(shown.pixel(shown.width() - 2, shown.height() - 2)),

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -267,6 +268,25 @@ TEST_F(OptionsForm, FontListHoldsTheScreensFamilyNamesAndDefaultSorted) {
     EXPECT_TRUE(std::is_sorted(items.begin(), items.end(), [](const QString& a, const QString& b) {
         return a.compare(b, Qt::CaseInsensitive) < 0;
     }));
+}
+
+// The list of fonts opens as wide as its longest name asks, so that no name is cut, however
+// narrow the box.
+TEST_F(OptionsForm, TheFontListOpensWideEnoughForEveryName) {
+    Open(Stored());
+    QComboBox* box = FontNameCbb();
+    box->showPopup();
+    QAbstractItemView* list = box->view();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(list->window()));
+    int longest = 0;
+    for (int i = 1; i < box->count(); ++i) {
+        if (box->itemText(i).size() > box->itemText(longest).size()) longest = i;
+    }
+    const QModelIndex index = list->model()->index(longest, 0);
+    SCOPED_TRACE(box->itemText(longest).toStdString());
+    EXPECT_GE(list->viewport()->width(), list->sizeHintForIndex(index).width());
+    EXPECT_GT(list->width(), box->width());
+    box->hidePopup();
 }
 
 TEST_F(OptionsForm, FamilyOfSeveralFoundriesIsStoredByItsName) {
