@@ -2,12 +2,11 @@
 
 #include <QDesktopServices>
 #include <QFileInfo>
-#include <QMessageBox>
 #include <QPointer>
 #include <QProcess>
 
 #include "DesktopApplications.h"
-#include "Version.h"
+#include "QuillmereApplication.h"
 
 namespace quillmere {
 namespace {
@@ -17,7 +16,7 @@ QString Shown(const QUrl& url) {
 }
 
 void SayNotOpened(QWidget* owner, const QString& message) {
-    QMessageBox::warning(owner, QString::fromLatin1(ProgramName), message);
+    ShowMessage(owner, QMessageBox::Warning, message);
 }
 
 void SayNothingOpens(QWidget* owner, const QString& shown) {

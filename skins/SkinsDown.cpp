@@ -6,9 +6,11 @@
 #include <system_error>
 
 #include <QFileInfo>
+#include <QLabel>
 #include <QListWidget>
 #include <QSignalBlocker>
 
+#include "QuillmereApplication.h"
 #include "SkinData.h"
 #include "SkinDownloadRun_p.h"
 #include "SkinDownload_p.h"
@@ -48,6 +50,13 @@ TSkinsDownForm::TSkinsDownForm(const SkinFolders& folders, quillmere::TSkinData&
       FSkinData(&skinData) {
     FUi->setupUi(this);
     setWindowFlag(Qt::MSWindowsFixedSizeDialogHint);
+    // The status lines name skin files, their addresses and the skin server's host: their Latin
+    // reads right, in lines as tall as its face needs.
+    for (QLabel* line : {FUi->TipsLbl, FUi->ReasonLbl}) line->setFont(quillmere::InputFont(font()));
+    const int lineHeight = std::max(FUi->TipsLbl->height(), FUi->TipsLbl->fontMetrics().height());
+    FUi->TipsLbl->resize(FUi->TipsLbl->width(), lineHeight);
+    FUi->ReasonLbl->setGeometry(FUi->TipsLbl->x(), FUi->TipsLbl->geometry().bottom() + 1,
+                                FUi->TipsLbl->width(), lineHeight);
     // The second status line, under the first and in its colours, shows only when it has a text.
     FUi->ReasonLbl->setPalette(FUi->TipsLbl->palette());
     FUi->ReasonLbl->hide();

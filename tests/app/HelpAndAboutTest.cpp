@@ -174,8 +174,8 @@ TEST_F(MainFormTest, HelpAndHomePageAreHandedToTheDesktop) {
 }
 
 // When nothing can open the help, F1 says so in a message box that names the help file, and the
-// window goes on. The desktop's opener may fail after it started (an HTML handler that does not
-// work): its exit status counts.
+// window goes on; the file's path reads right in it. The desktop's opener may fail after it
+// started (an HTML handler that does not work): its exit status counts.
 TEST_F(MainFormTest, HelpThatCannotBeOpenedIsToldInAMessageBoxNamingIt) {
     enum class Opener { Opens, Fails, Missing };
     struct Case {
@@ -212,14 +212,23 @@ TEST_F(MainFormTest, HelpThatCannotBeOpenedIsToldInAMessageBoxNamingIt) {
             opener.emplace(c.Desktop == Opener::Fails ? 4 : 0);
         }
         QString shown;
+        QStringList pathFaces;
+        QStringList wordFaces;
         bool seen = false;
         quillmere::test::WhenModalDialogOpens<QMessageBox>([&](QMessageBox& box) {
             seen = true;
             shown = box.text();
+            auto* text = box.findChild<QLabel*>("qt_msgbox_label");
+            ASSERT_NE(text, nullptr);
+            pathFaces = quillmere::test::FacesDrawing(pages, text->font());
+            wordFaces =
+                quillmere::test::FacesDrawing(QStringLiteral("无法打开找不到文件"), text->font());
         });
         Action("HelpMenuTopic")->trigger();
         EXPECT_TRUE(QTest::qWaitFor([&seen] { return seen; })) << c.Name;
         EXPECT_EQ(shown, QString::fromUtf8(c.Message).arg(pages)) << c.Name;
+        EXPECT_EQ(pathFaces, QStringList({"DejaVu Serif Condensed"})) << c.Name;
+        EXPECT_EQ(wordFaces, QStringList({"AR PL UMing CN"})) << c.Name;
         if (opener) {
             const QList<QUrl> asked = opener->Opened(c.Desktop == Opener::Fails ? 1 : 0);
             // The opener is asked only when the help is there and something can open it.

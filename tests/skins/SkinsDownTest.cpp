@@ -24,6 +24,7 @@
 #ifndef _WIN32
 #include "MountedTmpfs.h"
 #endif
+#include "FacesDrawing.h"
 #include "NamedChild.h"
 #include "QStringPrinter.h"
 #include "SkinData.h"
@@ -137,7 +138,8 @@ TEST_F(SkinsDownTest, TheDialogAsDesigned) {
     EXPECT_EQ(Child<QCheckBox>("OverrideChk")->text(), "覆盖本地皮肤");
     EXPECT_FALSE(Child<QCheckBox>("DownAllChk")->isChecked());
     EXPECT_FALSE(Child<QCheckBox>("OverrideChk")->isChecked());
-    EXPECT_EQ(Child<QLabel>("TipsLbl")->geometry(), QRect(8, 197, 321, 14));
+    // As designed, but as tall as the serif face of its Latin letters needs (14 designed).
+    EXPECT_EQ(Child<QLabel>("TipsLbl")->geometry(), QRect(8, 197, 321, 16));
     EXPECT_EQ(Child<QLabel>("TipsLbl")->palette().color(QPalette::WindowText), QColor(Qt::blue));
     for (const char* name : {"DownBt", "RefleshBt", "DeleteBt", "Closebt"}) {
         EXPECT_FALSE(Child<QPushButton>(name)->autoDefault()) << name;
@@ -585,10 +587,20 @@ TEST_F(SkinsDownloadTest, AListThatCannotBeFetchedSaysWhyOnASecondLine) {
     EXPECT_EQ(Tip(), "下载皮肤网址列表失败，请检查是否正常联网!");
     const std::string host = FServer.Url("").substr(7);
     EXPECT_EQ(reason->text(), QString::fromStdString(host) + "：服务器回答 HTTP 404");
+    // The host and the skins' addresses and names read right in both lines; Chinese keeps the
+    // Song face.
+    for (QLabel* line : {Child<QLabel>("TipsLbl"), reason}) {
+        EXPECT_EQ(quillmere::test::FacesDrawing(QString::fromStdString(host), line->font()),
+                  QStringList({"DejaVu Serif Condensed"}));
+        EXPECT_EQ(quillmere::test::FacesDrawing("http://skins.example/l1I.skn", line->font()),
+                  QStringList({"DejaVu Serif Condensed"}));
+        EXPECT_EQ(quillmere::test::FacesDrawing("服务器回答", line->font()),
+                  QStringList({"AR PL UMing CN"}));
+    }
     EXPECT_TRUE(reason->isVisible());
-    EXPECT_EQ(reason->geometry(), QRect(8, 211, 321, 14));
+    EXPECT_EQ(reason->geometry(), QRect(8, 213, 321, 16));
     EXPECT_EQ(reason->palette().color(QPalette::WindowText), QColor(Qt::blue));
-    EXPECT_EQ(form.size(), QSize(337, 233));
+    EXPECT_EQ(form.size(), QSize(337, 235));
     EXPECT_EQ(form.minimumSize(), form.maximumSize());
 
     ServeSkins(1);
