@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include <QFileInfo>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>
 #include <QSignalBlocker>
@@ -68,6 +69,7 @@ TSkinsDownForm::TSkinsDownForm(const SkinFolders& folders, quillmere::TSkinData&
     connect(FUi->RefleshBt, &QPushButton::clicked, this, &TSkinsDownForm::RefleshBtClick);
     connect(FUi->DeleteBt, &QPushButton::clicked, this, &TSkinsDownForm::DeleteBtClick);
     connect(FUi->Closebt, &QPushButton::clicked, this, &TSkinsDownForm::ClosebtClick);
+    FUi->ListBox->installEventFilter(this);
 
     FormCreate();
 }
@@ -111,6 +113,8 @@ void TSkinsDownForm::RefreshSkinList() {
             item->setSizeHint(QSize(item->sizeHint().width(), 14));
         }
     }
+    // A new list shows from its first entry, wherever the last one was scrolled to.
+    FUi->ListBox->scrollToTop();
     FUi->TipsLbl->setText(QStringLiteral("总共%1种皮肤，请选用...").arg(FUi->ListBox->count()));
 }
 
@@ -180,6 +184,21 @@ void TSkinsDownForm::DeleteBtClick() {
 }
 
 void TSkinsDownForm::ClosebtClick() { close(); }
+
+bool TSkinsDownForm::eventFilter(QObject* watched, QEvent* event) {
+    // With nothing chosen, the first step down (or up) chooses the first skin: the row the list
+    // marks as current when it takes the focus is no choice of the user's.
+    if (watched == FUi->ListBox && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        QListWidget* list = FUi->ListBox;
+        if ((key == Qt::Key_Down || key == Qt::Key_Up) && list->count() > 0 &&
+            list->selectedItems().isEmpty()) {
+            list->setCurrentRow(0);
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}
 
 void TSkinsDownForm::done(int result) {
     EndRun();

@@ -9,6 +9,8 @@
 #include <cstring>
 #include <functional>
 #include <tuple>
+#include <utility>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -18,6 +20,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTest>
 #include <QTimer>
 
@@ -215,6 +218,67 @@ TEST_F(SkinsDownTest, EveryChoiceAppliesAtOnceAndTheLastOneIsReturned) {
     expectApplied(2);
     QTest::keyClick(List(), Qt::Key_Up);
     expectApplied(1);
+}
+
+// With nothing selected (just opened, after 刷新, after 删除), the first arrow key, down or up,
+// chooses the first skin, although the list marks a current row of its own when it takes the
+// focus; the next step down goes on to the second.
+TEST_F(SkinsDownTest, AnArrowKeyWithNothingSelectedChoosesTheFirstSkin) {
+    const std::vector<std::pair<const char*, std::function<void()>>> situations = {
+        {"opened", [] {}},
+        {"after 刷新", [this] { Press("RefleshBt"); }},
+        {"after 删除",
+         [this] {
+             ClickEntry(List()->item(2)->text());
+             Press("DeleteBt");
+         }},
+    };
+    for (const auto& [situation, arrange] : situations) {
+        for (const Qt::Key key : {Qt::Key_Down, Qt::Key_Up}) {
+            SCOPED_TRACE(std::string(situation) + (key == Qt::Key_Down ? " Down" : " Up"));
+            AddSkin("a.skn", "red");
+            AddSkin("b.skn", "green");
+            AddSkin("c.skn", "blue");
+            TSkinsDownForm& form = Open();
+            qApp->setStyleSheet(QString());
+            form.activateWindow();
+            ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+            arrange();
+            List()->setFocus();
+            ASSERT_TRUE(QTest::qWaitFor([this] { return List()->hasFocus(); }));
+            ASSERT_TRUE(List()->selectedItems().isEmpty());
+            const QString first = List()->item(0)->text();
+            QTest::keyClick(List(), key);
+            EXPECT_EQ(List()->currentRow(), 0);
+            EXPECT_TRUE(List()->item(0)->isSelected());
+            EXPECT_EQ(FForm->SkinFile(), SkinPath(first.toStdString()));
+            EXPECT_EQ(qApp->styleSheet(),
+                      QString::fromStdString(ReadAll(Skins() / first.toStdString())));
+            QTest::keyClick(List(), Qt::Key_Down);
+            EXPECT_EQ(FForm->SkinFile(), SkinPath(List()->item(1)->text().toStdString()));
+        }
+    }
+}
+
+// 刷新 shows the list from its first entry, also when the list was scrolled to its end and the
+// last entry deleted.
+TEST_F(SkinsDownTest, ARefreshShowsTheTopOfTheList) {
+    for (int number = 10; number < 40; ++number) {
+        AddSkin("s" + std::to_string(number) + ".skn", "red");
+    }
+    Open();
+    QListWidget* list = List();
+    ASSERT_GT(list->verticalScrollBar()->maximum(), 0);  // more entries than fit
+    QListWidgetItem* last = list->item(list->count() - 1);
+    list->scrollToItem(last);
+    ClickEntry(last->text());
+    ASSERT_GT(list->verticalScrollBar()->value(), 0);
+    Press("DeleteBt");
+    Press("RefleshBt");
+    EXPECT_EQ(list->count(), 29);
+    EXPECT_EQ(list->verticalScrollBar()->value(), 0);
+    EXPECT_EQ(list->visualItemRect(list->item(0)).top(), 0);
+    EXPECT_EQ(list->indexAt(QPoint(2, 2)).row(), 0);
 }
 
 TEST_F(SkinsDownTest, ARefreshForgetsTheChoiceButKeepsTheLook) {
