@@ -289,5 +289,38 @@ TEST_F(SkinLookTest, EveryControlHasRoomForItsTextAndEveryTextStandsOut) {
     }
 }
 
+// The status bar's three panels show their edges in every skin and without one, as a desktop's
+// status bar does, so that the two empty panels at the right can be seen as panels: at half the
+// bar's height, each side of a panel is drawn in a colour that stands out from inside the panel.
+TEST_F(SkinLookTest, EveryStatusBarPanelShowsItsEdges) {
+    std::vector<fs::path> skins = SkinFilesInTheTree();
+    skins.insert(skins.begin(), fs::path());  // the look without a skin
+    TMainForm& form = Open();
+    form.resize(620, 480);
+    for (const fs::path& skin : skins) {
+        SCOPED_TRACE(skin.empty() ? std::string("no skin") : skin.string());
+        if (skin.empty()) {
+            qApp->setStyleSheet(QString());
+        } else {
+            ASSERT_TRUE(form.SkinData.SetSkinFile(QString::fromStdString(skin.string())));
+        }
+        QApplication::processEvents();
+        const QImage picture = form.grab().toImage();
+        for (const char* name : {"HintPanel", "StatusPanel2", "StatusPanel3"}) {
+            auto* panel = Child<QLabel>(name);
+            const QRect box(panel->mapTo(&form, QPoint(0, 0)), panel->size());
+            const int middle = box.center().y();
+            // Right of any text: the hint panel's text starts at its left.
+            const QColor inside(picture.pixel(box.right() - 4, middle));
+            for (const int x : {box.left(), box.right()}) {
+                const QColor edge(picture.pixel(x, middle));
+                EXPECT_GE(Contrast(edge, inside), 1.15)
+                    << name << " at x " << x << ": " << edge.name().toStdString() << " inside "
+                    << inside.name().toStdString();
+            }
+        }
+    }
+}
+
 }  // namespace
 }  // namespace quillmere_test
