@@ -44,7 +44,8 @@ std::vector<std::string> PageNames() {
 std::set<QString> SkinsIn(const fs::path& folder) {
     std::set<QString> names;
     for (const auto& entry : fs::directory_iterator(SourceDir / folder)) {
-        const QString name = QString::fromStdString(entry.path().filename().string());
+        // In the file system's own encoding, whatever the system's code page.
+        const QString name = QString::fromStdU16String(entry.path().filename().u16string());
         if (name.contains(".skn")) names.insert(name);
     }
     return names;

@@ -298,11 +298,13 @@ TEST_F(SkinLookTest, EveryStatusBarPanelShowsItsEdges) {
     TMainForm& form = Open();
     form.resize(620, 480);
     for (const fs::path& skin : skins) {
-        SCOPED_TRACE(skin.empty() ? std::string("no skin") : skin.string());
+        SCOPED_TRACE(skin.empty() ? std::string("no skin")
+                                  : QString::fromStdU16String(skin.u16string()).toStdString());
         if (skin.empty()) {
             qApp->setStyleSheet(QString());
         } else {
-            ASSERT_TRUE(form.SkinData.SetSkinFile(QString::fromStdString(skin.string())));
+            // The skins' Chinese names whatever the system's code page.
+            ASSERT_TRUE(form.SkinData.SetSkinFile(QString::fromStdU16String(skin.u16string())));
         }
         QApplication::processEvents();
         const QImage picture = form.grab().toImage();
