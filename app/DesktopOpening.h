@@ -11,7 +11,8 @@ namespace quillmere {
 // in the web browser. When nothing can open it, a message box over `owner` says so and names it:
 // a local file that is not there, a desktop with no application for any of `types` (the MIME
 // types of the document; none given, none asked for), or a desktop that refuses it. Returns
-// whether the desktop took it.
+// whether it was handed to the desktop. On Linux the desktop's opener (xdg-open) runs on while the
+// window goes on, and its failure shows in the same message box when it ends.
 bool OpenWithDesktop(QWidget* owner, const QUrl& url, const QStringList& types = {});
 
 // The help as the desktop opens it: the compiled help file on Windows, which opens it itself;

@@ -75,13 +75,19 @@ TMainForm::TMainForm(quillmere::ProgramFolders folders, QWidget* parent)
     // The first panel shows hints and the window size, whichever came last: at least 250 pixels
     // wide, it takes the bar's free width, so a long hint shows whole where the window is wide
     // enough; its text never widens the window. The two empty panels stay at the right.
-    FHintPanel = new QLabel(this);
+    // Each panel shows its edges, sunken in the style's own panel frame as a desktop's status bar
+    // draws them, so that the empty ones can be told apart too; a skin may draw its own.
+    const auto framed = [](QLabel* panel) {
+        panel->setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
+        return panel;
+    };
+    FHintPanel = framed(new QLabel(this));
     FHintPanel->setObjectName(QStringLiteral("HintPanel"));
     FHintPanel->setMinimumWidth(250);
     FHintPanel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     statusBar()->addWidget(FHintPanel, 1);
     for (int i = 0; i < 2; ++i) {
-        auto* panel = new QLabel(this);
+        auto* panel = framed(new QLabel(this));
         panel->setObjectName(QStringLiteral("StatusPanel%1").arg(i + 2));
         panel->setFixedWidth(50);
         statusBar()->addPermanentWidget(panel);

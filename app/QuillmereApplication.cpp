@@ -5,8 +5,10 @@
 
 #include <QFont>
 #include <QFontInfo>
+#include <QLabel>
 #include <QLibraryInfo>
 #include <QMessageBox>
+#include <QToolTip>
 #include <QTranslator>
 
 #include "Version.h"
@@ -19,6 +21,9 @@ QuillmereApplication::QuillmereApplication(int& argc, char** argv) : QApplicatio
     QFont font(QStringLiteral("宋体"));
     font.setPixelSize(14);
     setFont(font);
+    // The only tip the program shows is the tray icon's, the program's name: its Latin reads
+    // right.
+    QToolTip::setFont(InputFont(font));
 
     // Qt's own texts (context menus, message-box buttons) in Chinese like the program's own,
     // whatever the locale: from Qt's folder for them, or (on Windows, where Qt comes with the
@@ -68,9 +73,17 @@ bool QuillmereApplication::notify(QObject* receiver, QEvent* event) {
     return false;
 }
 
-void ReportError(const QString& message) {
-    QMessageBox::critical(QApplication::activeWindow(), QString::fromLatin1(ProgramName), message);
+void ShowMessage(QWidget* owner, QMessageBox::Icon icon, const QString& message) {
+    QMessageBox box(icon, QString::fromLatin1(ProgramName), message, QMessageBox::Ok,
+                    owner != nullptr ? owner : QApplication::activeWindow());
+    // Only the text: the buttons keep the window font.
+    if (auto* text = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_label"))) {
+        text->setFont(InputFont(box.font()));
+    }
+    box.exec();
 }
+
+void ReportError(const QString& message) { ShowMessage(nullptr, QMessageBox::Critical, message); }
 
 void RunGuarded(const std::function<void()>& step) { RunGuarded(step, ReportError); }
 

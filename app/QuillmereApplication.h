@@ -3,6 +3,7 @@
 #include <functional>
 
 #include <QApplication>
+#include <QMessageBox>
 
 namespace quillmere {
 
@@ -24,11 +25,17 @@ public:
 // the windows are laid out for.
 QFont LatinFont(const QFont& windowFont);
 
-// The font of a box where the user types or picks text that mixes Latin and Chinese (the input
-// box, the font names): Latin letters from the serif face of LatinFont, every other character from
-// the face the window font draws with, at the window font's size. Unlike a label, a box has room
-// for the serif face's taller lines.
+// The font of a text that mixes Latin and Chinese where the Latin must read right: a box where
+// the user types or picks text (the input box, the font names), and a message or status line that
+// names a path, a host, an address or the program (message boxes, the skin manager's status
+// lines, the tray icon's tip). Latin letters come from the serif face of LatinFont, every other
+// character from the face the window font draws with, at the window font's size. The serif face's
+// lines are taller than the Song face's: what shows it needs their height.
 QFont InputFont(const QFont& windowFont);
+
+// Shows a message box over `owner` (none: over the active window) under the program's name, its
+// text in InputFont, and waits until it is closed.
+void ShowMessage(QWidget* owner, QMessageBox::Icon icon, const QString& message);
 
 // Shows an error the way every escaping error is shown.
 void ReportError(const QString& message);

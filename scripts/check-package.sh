@@ -3,6 +3,10 @@
 # dpkg-deb -x into a temporary root and runs both programs from there, for a user whose HOME is a
 # temporary folder, on Qt's offscreen platform. The programs must find their data in the root,
 # keep the settings under $XDG_CONFIG_HOME (or ~/.config) and write nothing under the root.
+# Then it installs the package with apt-get as a system installed without recommends gets it
+# (root or sudo; the package is taken away again if it was not installed before): the platform
+# plugins the window opens on must come from what the package depends on, and the installed
+# window must start and close.
 #
 #   bash scripts/check-package.sh [BUILD_DIR]
 set -euo pipefail
@@ -65,9 +69,10 @@ rm -rf "$work/home/.cache"
 
 # The window: started, its skin manager opened and closed, then closed with the exit command.
 bundled=$(find "$root/usr/share/quillmere/Skins" -name '*.skn*' -type f | wc -l)
+program=$root/usr/bin/quillmere
 run_window() {
     local log=$work/window.log
-    as_user "$@" timeout 120 env LD_PRELOAD="$(realpath "$driver")" "$root/usr/bin/quillmere" \
+    as_user "$@" timeout 120 env LD_PRELOAD="$(realpath "$driver")" "$program" \
         >"$log" 2>&1 ||
         { cat "$log" >&2; fail "the window did not end well"; }
     cat "$log"
@@ -88,3 +93,36 @@ run_window
     fail "something was written under the unpacked root"
 }
 echo "== the package works unpacked; the settings are in the user's folders, the root is untouched"
+
+# Installed without recommends.
+sudo=()
+[ "$(id -u)" -eq 0 ] || sudo=(sudo)
+installed_before=no
+dpkg-query -W -f='${Status}' quillmere 2>/dev/null | grep -q 'install ok installed' &&
+    installed_before=yes
+remove_installed() {
+    [ "$installed_before" = yes ] ||
+        DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get remove -y -qq \
+            -o DPkg::Lock::Timeout=600 quillmere >/dev/null || true
+}
+trap 'remove_installed; rm -rf "$work"' EXIT
+echo "== apt-get install --no-install-recommends ${debs[0]}"
+DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends \
+    -o DPkg::Lock::Timeout=600 "$(realpath "${debs[0]}")"
+# What the package brings without recommends, all the way down.
+needed=$(apt-cache depends --recurse --no-recommends --no-suggests --no-conflicts --no-breaks \
+    --no-replaces --no-enhances quillmere | grep -v '^[ <]' | sed 's/:.*//' | LC_ALL=C sort -u)
+grep -qx qt6-qpa-plugins <<<"$needed" || fail "the package does not depend on qt6-qpa-plugins"
+plugins=$(dirname "$(dpkg -S '*/qt6/plugins/platforms/libqxcb.so' | sed -n '1s/^[^ ]* //p')")
+for plugin in libqxcb.so libqoffscreen.so; do
+    owner=$(dpkg -S "$plugins/$plugin" | cut -d: -f1)
+    grep -qx "$owner" <<<"$needed" ||
+        fail "the platform plugin $plugin comes from $owner, which the package does not depend on"
+done
+program=/usr/bin/quillmere
+rm -rf "$work/home"
+mkdir -p "$work/home"
+echo "== the installed quillmere"
+run_window
+[ -s "$work/home/.config/Quillmere/Quillmere.ini" ] || fail "no settings in ~/.config/Quillmere"
+echo "== installed without recommends, the window starts and closes"

@@ -6,9 +6,12 @@
 #include <system_error>
 
 #include <QFileInfo>
+#include <QKeyEvent>
+#include <QLabel>
 #include <QListWidget>
 #include <QSignalBlocker>
 
+#include "QuillmereApplication.h"
 #include "SkinData.h"
 #include "SkinDownloadRun_p.h"
 #include "SkinDownload_p.h"
@@ -48,6 +51,13 @@ TSkinsDownForm::TSkinsDownForm(const SkinFolders& folders, quillmere::TSkinData&
       FSkinData(&skinData) {
     FUi->setupUi(this);
     setWindowFlag(Qt::MSWindowsFixedSizeDialogHint);
+    // The status lines name skin files, their addresses and the skin server's host: their Latin
+    // reads right, in lines as tall as its face needs.
+    for (QLabel* line : {FUi->TipsLbl, FUi->ReasonLbl}) line->setFont(quillmere::InputFont(font()));
+    const int lineHeight = std::max(FUi->TipsLbl->height(), FUi->TipsLbl->fontMetrics().height());
+    FUi->TipsLbl->resize(FUi->TipsLbl->width(), lineHeight);
+    FUi->ReasonLbl->setGeometry(FUi->TipsLbl->x(), FUi->TipsLbl->geometry().bottom() + 1,
+                                FUi->TipsLbl->width(), lineHeight);
     // The second status line, under the first and in its colours, shows only when it has a text.
     FUi->ReasonLbl->setPalette(FUi->TipsLbl->palette());
     FUi->ReasonLbl->hide();
@@ -59,6 +69,7 @@ TSkinsDownForm::TSkinsDownForm(const SkinFolders& folders, quillmere::TSkinData&
     connect(FUi->RefleshBt, &QPushButton::clicked, this, &TSkinsDownForm::RefleshBtClick);
     connect(FUi->DeleteBt, &QPushButton::clicked, this, &TSkinsDownForm::DeleteBtClick);
     connect(FUi->Closebt, &QPushButton::clicked, this, &TSkinsDownForm::ClosebtClick);
+    FUi->ListBox->installEventFilter(this);
 
     FormCreate();
 }
@@ -102,6 +113,8 @@ void TSkinsDownForm::RefreshSkinList() {
             item->setSizeHint(QSize(item->sizeHint().width(), 14));
         }
     }
+    // A new list shows from its first entry, wherever the last one was scrolled to.
+    FUi->ListBox->scrollToTop();
     FUi->TipsLbl->setText(QStringLiteral("总共%1种皮肤，请选用...").arg(FUi->ListBox->count()));
 }
 
@@ -171,6 +184,21 @@ void TSkinsDownForm::DeleteBtClick() {
 }
 
 void TSkinsDownForm::ClosebtClick() { close(); }
+
+bool TSkinsDownForm::eventFilter(QObject* watched, QEvent* event) {
+    // With nothing chosen, the first step down (or up) chooses the first skin: the row the list
+    // marks as current when it takes the focus is no choice of the user's.
+    if (watched == FUi->ListBox && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        QListWidget* list = FUi->ListBox;
+        if ((key == Qt::Key_Down || key == Qt::Key_Up) && list->count() > 0 &&
+            list->selectedItems().isEmpty()) {
+            list->setCurrentRow(0);
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}
 
 void TSkinsDownForm::done(int result) {
     EndRun();

@@ -52,6 +52,9 @@ public:
     // Esc, the close box and 关闭 end a download run first.
     void done(int result) override;
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void FormCreate();
     // The path of a listed file, as the file system knows it; empty for a name that is no bare

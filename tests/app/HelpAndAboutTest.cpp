@@ -11,6 +11,7 @@
 #include <QUrl>
 
 #include "FacesDrawing.h"
+#include "FakeOpener.h"
 #include "MainFormFixture.h"
 #include "ModalDialog.h"
 #include "ScopedEnvironment.h"
@@ -23,27 +24,37 @@ namespace {
 namespace fs = std::filesystem;
 using quillmere::test::MainFormTest;
 
-// Stands in for the desktop: records every address the program asks it to open.
-class UrlRecorder final : public QObject {
+#ifdef _WIN32
+// Stands in for the desktop, which on Windows is the shell that QDesktopServices hands addresses
+// to: records every address the program asks it to open.
+class DesktopRecorder final : public QObject {
     Q_OBJECT
 
 public:
-    UrlRecorder() {
+    DesktopRecorder() {
         for (const char* scheme : {"file", "http", "https"}) {
             QDesktopServices::setUrlHandler(QString::fromLatin1(scheme), this, "Open");
         }
     }
-    ~UrlRecorder() override {
+    ~DesktopRecorder() override {
         for (const char* scheme : {"file", "http", "https"}) {
             QDesktopServices::unsetUrlHandler(QString::fromLatin1(scheme));
         }
     }
 
-    QList<QUrl> Opened;
+    // What was opened; the shell is asked at once, so there is nothing to wait for.
+    QList<QUrl> Opened(qsizetype = 0) const { return FOpened; }
 
 public slots:
-    void Open(const QUrl& url) { Opened.append(url); }
+    void Open(const QUrl& url) { FOpened.append(url); }
+
+private:
+    QList<QUrl> FOpened;
 };
+#else
+// Stands in for the desktop, which on Linux is its opener, xdg-open.
+using DesktopRecorder = quillmere::test::FakeOpener;
+#endif
 
 QStringList Captions(const QMenu* menu) {
     QStringList captions;
@@ -129,20 +140,23 @@ private:
 
 TEST_F(MainFormTest, HelpAndHomePageAreHandedToTheDesktop) {
     TMainForm& form = Open();
-    UrlRecorder desktop;
+    DesktopRecorder desktop;
     const QString dir = QString::fromStdString(FDir.generic_string());
     quillmere::test::WriteAll(FDir / "ZORVEX.CHM", "ITSF");
     fs::create_directories(FDir / "help");
     quillmere::test::WriteAll(FDir / "help/index.html", "<!DOCTYPE html>");
     // The HTML pages in the web browser, whether or not a CHM reader is installed: the readers
     // lay Chinese text out badly.
+    // Each one handed over before the next, so that the order shows.
     {
         const DesktopFolders withReader(true);
         QTest::keyClick(&form, Qt::Key_F1);
+        EXPECT_EQ(desktop.Opened(1).size(), 1);
     }
     {
         const DesktopFolders withoutReader(false);
         Action("HelpMenuTopic")->trigger();
+        EXPECT_EQ(desktop.Opened(2).size(), 2);
     }
     Action("HelpMenuWeb")->trigger();
 #ifdef _WIN32
@@ -151,28 +165,34 @@ TEST_F(MainFormTest, HelpAndHomePageAreHandedToTheDesktop) {
 #else
     const QUrl help = QUrl::fromLocalFile(dir + "/help/index.html");
 #endif
-    ASSERT_EQ(desktop.Opened.size(), 3);
-    EXPECT_EQ(desktop.Opened[0], help);
-    EXPECT_EQ(desktop.Opened[1], help);
-    EXPECT_EQ(desktop.Opened[2], QUrl(quillmere::MakerHomePage));
-    EXPECT_TRUE(desktop.Opened[2].host().endsWith("example.com"));
+    const QList<QUrl> opened = desktop.Opened(3);
+    ASSERT_EQ(opened.size(), 3);
+    EXPECT_EQ(opened[0], help);
+    EXPECT_EQ(opened[1], help);
+    EXPECT_EQ(opened[2], QUrl(quillmere::MakerHomePage));
+    EXPECT_TRUE(opened[2].host().endsWith("example.com"));
 }
 
 // When nothing can open the help, F1 says so in a message box that names the help file, and the
-// window goes on.
+// window goes on; the file's path reads right in it. The desktop's opener may fail after it
+// started (an HTML handler that does not work): its exit status counts.
 TEST_F(MainFormTest, HelpThatCannotBeOpenedIsToldInAMessageBoxNamingIt) {
+    enum class Opener { Opens, Fails, Missing };
     struct Case {
         const char* Name;
         bool Pages;           // the HTML pages are there
         bool Browser;         // the desktop has an application for web pages
-        bool UrlHandler;      // the desktop takes local files (offscreen takes none)
+        Opener Desktop;       // what the desktop's opener does
         const char* Message;  // the message box's text, with %1 for the file
     };
+    const char* nothingOpens =
+        "无法打开“%1”：桌面没有可以打开它的程序（需要 xdg-utils 和网页浏览器）。";
     const std::vector<Case> cases = {
-        {"no help pages", false, true, true, "找不到文件“%1”，请重新安装本软件。"},
-        {"no web browser", true, false, true, "没有可以打开“%1”的程序，请安装网页浏览器。"},
-        {"the desktop opens nothing", true, true, false,
-         "无法打开“%1”：桌面没有可以打开它的程序（需要 xdg-utils 和网页浏览器）。"},
+        {"no help pages", false, true, Opener::Opens, "找不到文件“%1”，请重新安装本软件。"},
+        {"no web browser", true, false, Opener::Opens,
+         "没有可以打开“%1”的程序，请安装网页浏览器。"},
+        {"no opener", true, true, Opener::Missing, nothingOpens},
+        {"the opener fails", true, true, Opener::Fails, nothingOpens},
     };
     TMainForm& form = Open();
     const QString pages = QString::fromStdString((FDir / "help/index.html").string());
@@ -183,21 +203,38 @@ TEST_F(MainFormTest, HelpThatCannotBeOpenedIsToldInAMessageBoxNamingIt) {
             quillmere::test::WriteAll(FDir / "help/index.html", "<!DOCTYPE html>");
         }
         const DesktopFolders desktop(true, c.Browser);
-        std::optional<UrlRecorder> recorder;
-        if (c.UrlHandler) recorder.emplace();
-        // Without a handler the platform would run the desktop's launcher: there is none.
-        quillmere::test::ScopedEnvironment noLauncher;
-        if (!c.UrlHandler) noLauncher.Set("PATH", (FDir / "no-programs").string());
+        std::optional<quillmere::test::FakeOpener> opener;
+        // Without an opener of the test's, nothing the desktop has is on the path.
+        quillmere::test::ScopedEnvironment noOpener;
+        if (c.Desktop == Opener::Missing) {
+            noOpener.Set("PATH", (FDir / "no-programs").string());
+        } else {
+            opener.emplace(c.Desktop == Opener::Fails ? 4 : 0);
+        }
         QString shown;
-        quillmere::test::InModalDialog([this] { Action("HelpMenuTopic")->trigger(); },
-                                       [&shown](QDialog* dialog) {
-                                           auto* box = qobject_cast<QMessageBox*>(dialog);
-                                           ASSERT_NE(box, nullptr);
-                                           shown = box->text();
-                                       });
+        QStringList pathFaces;
+        QStringList wordFaces;
+        bool seen = false;
+        quillmere::test::WhenModalDialogOpens<QMessageBox>([&](QMessageBox& box) {
+            seen = true;
+            shown = box.text();
+            auto* text = box.findChild<QLabel*>("qt_msgbox_label");
+            ASSERT_NE(text, nullptr);
+            pathFaces = quillmere::test::FacesDrawing(pages, text->font());
+            wordFaces =
+                quillmere::test::FacesDrawing(QStringLiteral("无法打开找不到文件"), text->font());
+        });
+        Action("HelpMenuTopic")->trigger();
+        EXPECT_TRUE(QTest::qWaitFor([&seen] { return seen; })) << c.Name;
         EXPECT_EQ(shown, QString::fromUtf8(c.Message).arg(pages)) << c.Name;
-        if (recorder) {
-            EXPECT_TRUE(recorder->Opened.isEmpty()) << c.Name;
+        EXPECT_EQ(pathFaces, QStringList({"DejaVu Serif Condensed"})) << c.Name;
+        EXPECT_EQ(wordFaces, QStringList({"AR PL UMing CN"})) << c.Name;
+        if (opener) {
+            const QList<QUrl> asked = opener->Opened(c.Desktop == Opener::Fails ? 1 : 0);
+            // The opener is asked only when the help is there and something can open it.
+            EXPECT_EQ(asked, c.Desktop == Opener::Fails ? QList<QUrl>{QUrl::fromLocalFile(pages)}
+                                                        : QList<QUrl>{})
+                << c.Name;
         }
         EXPECT_TRUE(form.isVisible()) << c.Name;
     }
@@ -211,7 +248,7 @@ void WithAboutBox(QWidget* opener, const std::function<void(QDialog*)>& check) {
 
 TEST_F(MainFormTest, AboutBoxShowsNameVersionDateAndOpensTwoPages) {
     Open();
-    UrlRecorder desktop;
+    DesktopRecorder desktop;
     WithAboutBox(Button("HelpMenuAboutBt"), [&](QDialog* box) {
         EXPECT_EQ(box->windowTitle(), "关于");
         EXPECT_EQ(box->pos(), QPoint(290, 211));
@@ -238,16 +275,19 @@ TEST_F(MainFormTest, AboutBoxShowsNameVersionDateAndOpensTwoPages) {
         EXPECT_LE(label("WebSiteLbl")->geometry().right(), box->width() - 4);
         EXPECT_EQ(label("SoftNameLbl")->font().pixelSize(), 19);
         EXPECT_TRUE(label("SoftNameLbl")->font().bold());
+        // Each one handed over before the next, so that the order shows.
         QTest::mouseClick(label("CompanyImg"), Qt::LeftButton);
+        EXPECT_EQ(desktop.Opened(1).size(), 1);
         QTest::mouseClick(label("WebSiteLbl"), Qt::LeftButton);
         EXPECT_TRUE(box->isVisible());
         QTest::keyClick(box, Qt::Key_Escape);
         EXPECT_FALSE(box->isVisible());
     });
-    ASSERT_EQ(desktop.Opened.size(), 2);
-    EXPECT_EQ(desktop.Opened[0], QUrl(quillmere::MakerHomePage));
-    EXPECT_EQ(desktop.Opened[1], QUrl(quillmere::AuthorPage));
-    EXPECT_NE(desktop.Opened[0], desktop.Opened[1]);
+    const QList<QUrl> opened = desktop.Opened(2);
+    ASSERT_EQ(opened.size(), 2);
+    EXPECT_EQ(opened[0], QUrl(quillmere::MakerHomePage));
+    EXPECT_EQ(opened[1], QUrl(quillmere::AuthorPage));
+    EXPECT_NE(opened[0], opened[1]);
 
     WithAboutBox(Button("HelpMenuAboutBt"), [](QDialog* box) {
         box->findChild<QPushButton*>("CloseBt")->click();

@@ -229,6 +229,20 @@ TEST_F(MainFormTest, TheTrayIconHasTheProgramsNameAndAMenuToShowOrQuit) {
     auto* tray = form.findChild<QSystemTrayIcon*>();
     ASSERT_NE(tray, nullptr);
     EXPECT_EQ(tray->toolTip(), "Quillmere");
+    // Where Qt draws the tip itself (a tray that docks the icon as a window), the name reads
+    // right.
+    QToolTip::showText(form.mapToGlobal(QPoint(10, 10)), tray->toolTip());
+    QWidget* tip = nullptr;
+    EXPECT_TRUE(QTest::qWaitFor([&tip] {
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            if (widget->inherits("QTipLabel") && widget->isVisible()) tip = widget;
+        }
+        return tip != nullptr;
+    }));
+    ASSERT_NE(tip, nullptr);
+    EXPECT_EQ(quillmere::test::FacesDrawing(tray->toolTip(), tip->font()),
+              QStringList({"DejaVu Serif Condensed"}));
+    QToolTip::hideText();
     QMenu* menu = tray->contextMenu();
     ASSERT_NE(menu, nullptr);
     QStringList captions;
@@ -454,14 +468,20 @@ TEST_F(MainFormTest, AStoredSkinIsAppliedAtStart) {
     qApp->setStyleSheet(QString());
 }
 
-// The critical message box the next step shows, its text; empty when none came.
-QString CriticalBoxText(const std::function<void()>& step) {
+// The critical message box the next step shows, its text; empty when none came. `textFont`, where
+// given, gets the font the text is drawn in.
+QString CriticalBoxText(const std::function<void()>& step, QFont* textFont = nullptr) {
     QString shown;
-    QTimer::singleShot(0, [&shown] {
+    QTimer::singleShot(0, [&shown, textFont] {
         auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
         ASSERT_NE(box, nullptr);
         EXPECT_EQ(box->icon(), QMessageBox::Critical);
         shown = box->text();
+        if (textFont != nullptr) {
+            auto* text = box->findChild<QLabel*>("qt_msgbox_label");
+            ASSERT_NE(text, nullptr);
+            *textFont = text->font();
+        }
         box->accept();
     });
     step();
@@ -473,8 +493,9 @@ TEST_F(MainFormTest, ASettingsFileThatCannotBeWrittenIsReportedAtExit) {
     std::ofstream(FDir / "file") << "x";
     FProgramDir = FDir / "file" / "dir";
     Open();
-    const QString shown =
-        CriticalBoxText([this] { quillmere::RunGuarded([this] { FForm->FormDestroy(); }); });
+    QFont textFont;
+    const QString shown = CriticalBoxText(
+        [this] { quillmere::RunGuarded([this] { FForm->FormDestroy(); }); }, &textFont);
     // With the system's reason: a folder on the way is a file (to Windows, a path not there).
 #ifdef _WIN32
     const int reason = ENOENT;
@@ -485,6 +506,11 @@ TEST_F(MainFormTest, ASettingsFileThatCannotBeWrittenIsReportedAtExit) {
               "Unable to write to " +
                   QString::fromStdString((FDir / "file" / "dir" / "Quillmere.ini").string()) +
                   " (" + QString::fromUtf8(std::strerror(reason)) + ")");
+    // The path reads right: "l" and "1" differ.
+    EXPECT_EQ(
+        quillmere::test::FacesDrawing(
+            QString::fromStdString((FDir / "file" / "dir" / "Quillmere.ini").string()), textFont),
+        QStringList({"DejaVu Serif Condensed"}));
 }
 
 TEST_F(MainFormTest, APictureOverTheBoundIsRefusedBeforeDrawingAndTheEditorKept) {

@@ -298,7 +298,7 @@ TEST_F(SkinLookTest, EverySkinColoursTheEditorAsTheInputBox) {
     Memo()->SelectAll();
     for (const fs::path& skin : SkinFilesInTheTree()) {
         SCOPED_TRACE(skin.string());
-        ASSERT_TRUE(form.SkinData.SetSkinFile(QString::fromStdString(skin.string())));
+        ASSERT_TRUE(form.SkinData.SetSkinFile(QString::fromStdU16String(skin.u16string())));
         QApplication::processEvents();
         for (const QPalette::ColorRole role :
              {QPalette::Base, QPalette::Text, QPalette::Highlight, QPalette::HighlightedText}) {
@@ -318,6 +318,41 @@ TEST_F(SkinLookTest, EverySkinColoursTheEditorAsTheInputBox) {
         const QImage shown = Memo()->viewport()->grab().toImage();
         EXPECT_EQ(QColor(shown.pixel(shown.width() - 2, shown.height() - 2)),
                   Edit()->palette().color(QPalette::Base));
+    }
+}
+
+// The status bar's three panels show their edges in every skin and without one, as a desktop's
+// status bar does, so that the two empty panels at the right can be seen as panels: at half the
+// bar's height, each side of a panel is drawn in a colour that stands out from inside the panel.
+TEST_F(SkinLookTest, EveryStatusBarPanelShowsItsEdges) {
+    std::vector<fs::path> skins = SkinFilesInTheTree();
+    skins.insert(skins.begin(), fs::path());  // the look without a skin
+    TMainForm& form = Open();
+    form.resize(620, 480);
+    for (const fs::path& skin : skins) {
+        SCOPED_TRACE(skin.empty() ? std::string("no skin")
+                                  : QString::fromStdU16String(skin.u16string()).toStdString());
+        if (skin.empty()) {
+            qApp->setStyleSheet(QString());
+        } else {
+            // The skins' Chinese names whatever the system's code page.
+            ASSERT_TRUE(form.SkinData.SetSkinFile(QString::fromStdU16String(skin.u16string())));
+        }
+        QApplication::processEvents();
+        const QImage picture = form.grab().toImage();
+        for (const char* name : {"HintPanel", "StatusPanel2", "StatusPanel3"}) {
+            auto* panel = Child<QLabel>(name);
+            const QRect box(panel->mapTo(&form, QPoint(0, 0)), panel->size());
+            const int middle = box.center().y();
+            // Right of any text: the hint panel's text starts at its left.
+            const QColor inside(picture.pixel(box.right() - 4, middle));
+            for (const int x : {box.left(), box.right()}) {
+                const QColor edge(picture.pixel(x, middle));
+                EXPECT_GE(Contrast(edge, inside), 1.15)
+                    << name << " at x " << x << ": " << edge.name().toStdString() << " inside "
+                    << inside.name().toStdString();
+            }
+        }
     }
 }
 

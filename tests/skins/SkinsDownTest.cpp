@@ -10,6 +10,8 @@
 #include <cstring>
 #include <functional>
 #include <tuple>
+#include <utility>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -19,6 +21,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTest>
 #include <QTimer>
 
@@ -26,6 +29,7 @@
 #ifndef _WIN32
 #include "MountedTmpfs.h"
 #endif
+#include "FacesDrawing.h"
 #include "NamedChild.h"
 #include "QStringPrinter.h"
 #include "SkinData.h"
@@ -139,7 +143,8 @@ TEST_F(SkinsDownTest, TheDialogAsDesigned) {
     EXPECT_EQ(Child<QCheckBox>("OverrideChk")->text(), "覆盖本地皮肤");
     EXPECT_FALSE(Child<QCheckBox>("DownAllChk")->isChecked());
     EXPECT_FALSE(Child<QCheckBox>("OverrideChk")->isChecked());
-    EXPECT_EQ(Child<QLabel>("TipsLbl")->geometry(), QRect(8, 197, 321, 14));
+    // As designed, but as tall as the serif face of its Latin letters needs (14 designed).
+    EXPECT_EQ(Child<QLabel>("TipsLbl")->geometry(), QRect(8, 197, 321, 16));
     EXPECT_EQ(Child<QLabel>("TipsLbl")->palette().color(QPalette::WindowText), QColor(Qt::blue));
     for (const char* name : {"DownBt", "RefleshBt", "DeleteBt", "Closebt"}) {
         EXPECT_FALSE(Child<QPushButton>(name)->autoDefault()) << name;
@@ -215,6 +220,67 @@ TEST_F(SkinsDownTest, EveryChoiceAppliesAtOnceAndTheLastOneIsReturned) {
     expectApplied(2);
     QTest::keyClick(List(), Qt::Key_Up);
     expectApplied(1);
+}
+
+// With nothing selected (just opened, after 刷新, after 删除), the first arrow key, down or up,
+// chooses the first skin, although the list marks a current row of its own when it takes the
+// focus; the next step down goes on to the second.
+TEST_F(SkinsDownTest, AnArrowKeyWithNothingSelectedChoosesTheFirstSkin) {
+    const std::vector<std::pair<const char*, std::function<void()>>> situations = {
+        {"opened", [] {}},
+        {"after 刷新", [this] { Press("RefleshBt"); }},
+        {"after 删除",
+         [this] {
+             ClickEntry(List()->item(2)->text());
+             Press("DeleteBt");
+         }},
+    };
+    for (const auto& [situation, arrange] : situations) {
+        for (const Qt::Key key : {Qt::Key_Down, Qt::Key_Up}) {
+            SCOPED_TRACE(std::string(situation) + (key == Qt::Key_Down ? " Down" : " Up"));
+            AddSkin("a.skn", "red");
+            AddSkin("b.skn", "green");
+            AddSkin("c.skn", "blue");
+            TSkinsDownForm& form = Open();
+            qApp->setStyleSheet(QString());
+            form.activateWindow();
+            ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+            arrange();
+            List()->setFocus();
+            ASSERT_TRUE(QTest::qWaitFor([this] { return List()->hasFocus(); }));
+            ASSERT_TRUE(List()->selectedItems().isEmpty());
+            const QString first = List()->item(0)->text();
+            QTest::keyClick(List(), key);
+            EXPECT_EQ(List()->currentRow(), 0);
+            EXPECT_TRUE(List()->item(0)->isSelected());
+            EXPECT_EQ(FForm->SkinFile(), SkinPath(first.toStdString()));
+            EXPECT_EQ(qApp->styleSheet(),
+                      QString::fromStdString(ReadAll(Skins() / first.toStdString())));
+            QTest::keyClick(List(), Qt::Key_Down);
+            EXPECT_EQ(FForm->SkinFile(), SkinPath(List()->item(1)->text().toStdString()));
+        }
+    }
+}
+
+// 刷新 shows the list from its first entry, also when the list was scrolled to its end and the
+// last entry deleted.
+TEST_F(SkinsDownTest, ARefreshShowsTheTopOfTheList) {
+    for (int number = 10; number < 40; ++number) {
+        AddSkin("s" + std::to_string(number) + ".skn", "red");
+    }
+    Open();
+    QListWidget* list = List();
+    ASSERT_GT(list->verticalScrollBar()->maximum(), 0);  // more entries than fit
+    QListWidgetItem* last = list->item(list->count() - 1);
+    list->scrollToItem(last);
+    ClickEntry(last->text());
+    ASSERT_GT(list->verticalScrollBar()->value(), 0);
+    Press("DeleteBt");
+    Press("RefleshBt");
+    EXPECT_EQ(list->count(), 29);
+    EXPECT_EQ(list->verticalScrollBar()->value(), 0);
+    EXPECT_EQ(list->visualItemRect(list->item(0)).top(), 0);
+    EXPECT_EQ(list->indexAt(QPoint(2, 2)).row(), 0);
 }
 
 TEST_F(SkinsDownTest, ARefreshForgetsTheChoiceButKeepsTheLook) {
@@ -587,10 +653,20 @@ TEST_F(SkinsDownloadTest, AListThatCannotBeFetchedSaysWhyOnASecondLine) {
     EXPECT_EQ(Tip(), "下载皮肤网址列表失败，请检查是否正常联网!");
     const std::string host = FServer.Url("").substr(7);
     EXPECT_EQ(reason->text(), QString::fromStdString(host) + "：服务器回答 HTTP 404");
+    // The host and the skins' addresses and names read right in both lines; Chinese keeps the
+    // Song face.
+    for (QLabel* line : {Child<QLabel>("TipsLbl"), reason}) {
+        EXPECT_EQ(quillmere::test::FacesDrawing(QString::fromStdString(host), line->font()),
+                  QStringList({"DejaVu Serif Condensed"}));
+        EXPECT_EQ(quillmere::test::FacesDrawing("http://skins.example/l1I.skn", line->font()),
+                  QStringList({"DejaVu Serif Condensed"}));
+        EXPECT_EQ(quillmere::test::FacesDrawing("服务器回答", line->font()),
+                  QStringList({"AR PL UMing CN"}));
+    }
     EXPECT_TRUE(reason->isVisible());
-    EXPECT_EQ(reason->geometry(), QRect(8, 211, 321, 14));
+    EXPECT_EQ(reason->geometry(), QRect(8, 213, 321, 16));
     EXPECT_EQ(reason->palette().color(QPalette::WindowText), QColor(Qt::blue));
-    EXPECT_EQ(form.size(), QSize(337, 233));
+    EXPECT_EQ(form.size(), QSize(337, 235));
     EXPECT_EQ(form.minimumSize(), form.maximumSize());
 
     ServeSkins(1);
