@@ -70,7 +70,7 @@ double LineMeasure::Width(std::string_view text, double x) const {
     return x;
 }
 
-PictureLines::PictureLines() {
+PictureLines::PictureLines() : FMade(std::make_shared<const std::string>()), FMadeLines(1) {
     FLines.push_back({});
     Count(0, 1);
 }
@@ -84,8 +84,8 @@ std::unique_ptr<PictureLines> PictureLines::FromText(std::string text, const Lin
     auto lines = std::make_unique<PictureLines>();
     lines->FLines.clear();
     lines->FWidths.clear();
-    lines->FMade = std::move(text);
-    const std::string_view made = lines->FMade;
+    lines->FMade = std::make_shared<const std::string>(std::move(text));
+    const std::string_view made = *lines->FMade;
     lines->FLines.reserve(static_cast<std::size_t>(std::count(made.begin(), made.end(), '\n')) + 1);
     // Lines of one picture mostly share a width: they are counted together.
     double width = -1;
@@ -121,7 +121,7 @@ std::unique_ptr<PictureLines> PictureLines::FromText(std::string text, const Lin
 std::string_view PictureLines::Line(std::ptrdiff_t line) const {
     const LineRef& ref = FLines[static_cast<std::size_t>(line)];
     if (ref.Owned) return FOwned[ref.Start];
-    return std::string_view(FMade).substr(ref.Start, ref.Size);
+    return std::string_view(*FMade).substr(ref.Start, ref.Size);
 }
 
 double PictureLines::Widest() const { return FWidths.empty() ? 0 : FWidths.rbegin()->first; }
@@ -148,7 +148,7 @@ void PictureLines::Release(LineRef& line) {
 }
 
 void PictureLines::DropMadeWhenUnused() {
-    if (FMadeLines == 0 && !FMade.empty()) std::string().swap(FMade);
+    if (FMadeLines == 0) FMade.reset();
 }
 
 void PictureLines::SetLine(std::size_t index, std::string text, const LineMeasure& measure) {
@@ -237,20 +237,29 @@ TextPlace PictureLines::Replace(TextPlace from, TextPlace to, std::string_view t
     return {endLine, endColumn};
 }
 
-void PictureLines::Read(TextPlace from, TextPlace to,
-                        const std::function<void(std::string_view)>& sink) const {
+std::optional<PictureLines::Stretch> PictureLines::MadeStretch(TextPlace from, TextPlace to) const {
+    if (FMadeLines != FLines.size() || !FMade) return std::nullopt;
     from = Clamped(from);
     to = Clamped(to);
     if (to < from) std::swap(from, to);
-    // An unedited stretch lies in one piece in the text as made.
-    if (FMadeLines == FLines.size()) {
-        const std::uint64_t begin = FLines[static_cast<std::size_t>(from.Line)].Start +
-                                    static_cast<std::uint64_t>(from.Column);
-        const std::uint64_t end =
-            FLines[static_cast<std::size_t>(to.Line)].Start + static_cast<std::uint64_t>(to.Column);
-        sink(std::string_view(FMade).substr(begin, end - begin));
+    // Unedited, the lines lie in order in the text as made.
+    return Stretch{FMade,
+                   static_cast<std::size_t>(FLines[static_cast<std::size_t>(from.Line)].Start) +
+                       static_cast<std::size_t>(from.Column),
+                   static_cast<std::size_t>(FLines[static_cast<std::size_t>(to.Line)].Start) +
+                       static_cast<std::size_t>(to.Column)};
+}
+
+void PictureLines::Read(TextPlace from, TextPlace to,
+                        const std::function<void(std::string_view)>& sink) const {
+    if (const std::optional<Stretch> stretch = MadeStretch(from, to)) {
+        sink(
+            std::string_view(*stretch->Text).substr(stretch->Begin, stretch->End - stretch->Begin));
         return;
     }
+    from = Clamped(from);
+    to = Clamped(to);
+    if (to < from) std::swap(from, to);
     for (std::ptrdiff_t line = from.Line; line <= to.Line; ++line) {
         std::string_view text = Line(line);
         if (line == to.Line) text = text.substr(0, static_cast<std::size_t>(to.Column));

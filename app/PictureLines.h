@@ -6,6 +6,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <stop_token>
 #include <string>
 #include <string_view>
@@ -80,6 +81,15 @@ public:
               const std::function<void(std::string_view)>& sink) const;
     std::string Text(TextPlace from, TextPlace to) const;
 
+    // The text between two places where it still lies in one piece as it was made (no line has
+    // been edited): the text as made, shared, and where the stretch lies in it.
+    struct Stretch {
+        std::shared_ptr<const std::string> Text;
+        std::size_t Begin = 0;
+        std::size_t End = 0;
+    };
+    std::optional<Stretch> MadeStretch(TextPlace from, TextPlace to) const;
+
     // Measures every line again (the font changed).
     void Remeasure(const LineMeasure& measure);
 
@@ -99,7 +109,8 @@ private:
     void Release(LineRef& line);
     void DropMadeWhenUnused();
 
-    std::string FMade;           // the text as it was made, which unedited lines refer to
+    // The text as it was made, which unedited lines refer to; shared with what copies it.
+    std::shared_ptr<const std::string> FMade;
     std::size_t FMadeLines = 0;  // lines that still refer to FMade
     std::vector<LineRef> FLines;
     std::vector<std::string> FOwned;  // the texts of edited lines

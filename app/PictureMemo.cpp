@@ -886,10 +886,38 @@ void PictureMemo::keyPressEvent(QKeyEvent* event) {
     }
 }
 
+namespace {
+
+// Picture text as it was made, offered as text/plain without a copy: the bytes are copied only
+// when someone asks for them (a paste), from the text the editor shares.
+class MadeTextMimeData final : public QMimeData {
+public:
+    explicit MadeTextMimeData(PictureLines::Stretch stretch) : FStretch(std::move(stretch)) {}
+
+    QStringList formats() const override { return {QStringLiteral("text/plain")}; }
+    bool hasFormat(const QString& type) const override { return type == u"text/plain"; }
+
+protected:
+    QVariant retrieveData(const QString& type, QMetaType) const override {
+        if (type != u"text/plain") return {};
+        return QByteArray(FStretch.Text->data() + FStretch.Begin,
+                          static_cast<qsizetype>(FStretch.End - FStretch.Begin));
+    }
+
+private:
+    PictureLines::Stretch FStretch;
+};
+
+}  // namespace
+
 // Picture text goes to the clipboard as the UTF-8 it is kept in, under text/plain only: no
 // conversion when it is copied (a reader takes it as UTF-8, and a paste converts it as needed),
 // and no rich-text flavour whose reader may collapse the runs of blanks that draw the picture.
+// An unedited picture is not even copied until it is pasted.
 QMimeData* PictureMemo::MimeDataOfSelection() const {
+    if (std::optional<PictureLines::Stretch> stretch = FLines->MadeStretch(FAnchor, FCursor)) {
+        return new MadeTextMimeData(std::move(*stretch));
+    }
     QByteArray bytes;
     FLines->Read(FAnchor, FCursor, [&bytes](std::string_view piece) {
         bytes.append(piece.data(), static_cast<qsizetype>(piece.size()));

@@ -345,6 +345,18 @@ TEST(PictureMemo, SelectAllCopiesTheWholePictureAsPlainText) {
     ASSERT_NE(data, nullptr);
     EXPECT_EQ(data->formats(), QStringList{"text/plain"});
     EXPECT_EQ(data->text(), WidePicture("回", " "));
+    // The clipboard keeps what was copied whatever the editor shows next, edited or new.
+    QTest::keyClicks(&pair.Memo, "x");
+    pair.Memo.ShowText("another picture\n");
+    EXPECT_EQ(QApplication::clipboard()->text(), WidePicture("回", " "));
+    // An edited picture is copied as it stands.
+    QTest::keyClicks(&pair.Memo, "y");
+    QTest::keyClick(&pair.Memo, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(&pair.Memo, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QApplication::clipboard()->mimeData()->formats(), QStringList{"text/plain"});
+    EXPECT_EQ(QApplication::clipboard()->text(), "yanother picture\n");
+    pair.Memo.ShowText(WidePicture("回", " "));
+    pair.Memo.SelectAll();
     pair.Qt.selectAll();
     pair.Qt.setFocus();
     pair.Both([](QAbstractScrollArea& e) { SetCursorWidth(e, 0); });
