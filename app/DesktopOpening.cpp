@@ -1,6 +1,7 @@
 #include "DesktopOpening.h"
 
 #include <QDesktopServices>
+#include <QDir>
 #include <QFileInfo>
 #include <QPointer>
 #include <QProcess>
@@ -11,18 +12,24 @@
 namespace quillmere {
 namespace {
 
+// A file in the system's own spelling (backslashes on Windows), an address as it is typed.
 QString Shown(const QUrl& url) {
-    return url.isLocalFile() ? url.toLocalFile() : url.toDisplayString();
+    return url.isLocalFile() ? QDir::toNativeSeparators(url.toLocalFile()) : url.toDisplayString();
 }
 
 void SayNotOpened(QWidget* owner, const QString& message) {
     ShowMessage(owner, QMessageBox::Warning, message);
 }
 
+// What a system needs to open the help and the pages, named as it exists there.
 void SayNothingOpens(QWidget* owner, const QString& shown) {
+#ifdef Q_OS_WIN
+    SayNotOpened(owner, QStringLiteral("无法打开“%1”：系统没有可以打开它的程序。").arg(shown));
+#else
     SayNotOpened(owner, QStringLiteral("无法打开“%1”：桌面没有可以打开它的程序"
                                        "（需要 xdg-utils 和网页浏览器）。")
                             .arg(shown));
+#endif
 }
 
 #ifndef Q_OS_WIN
