@@ -48,6 +48,13 @@ void CheckBound(uint64_t bytes, uint64_t bound) {
                              " bytes (see --max-output)");
 }
 
+// Bytes past the bound are never written, whatever a measure before them said.
+void CheckWritten(uint64_t bytes, uint64_t bound) {
+    if (bytes <= bound) return;
+    throw std::runtime_error("the output takes more than the bound of " + std::to_string(bound) +
+                             " bytes (see --max-output)");
+}
+
 // Colours turn text into ansi by themselves only where they show: on a terminal.
 quillmere::OutputFormat FormatFor(const CliOptions& options) {
     const bool terminal = options.OutPath.empty() && quillmere::StandardOutputIsTerminal();
@@ -141,12 +148,20 @@ int Run(int argc, char** argv) {
         total = bytes > UINT64_MAX - total ? UINT64_MAX : total + bytes;
         CheckBound(total, options.MaxOutput);
     };
+    // Every byte that goes out counts against the bound as well, the HTML page and the colour
+    // codes among them: what a picture's measure leaves out cannot pass the bound either.
+    uint64_t written = 0;
+    auto write = [&](std::string_view bytes) {
+        written += bytes.size();
+        CheckWritten(written, options.MaxOutput);
+        output.Write(bytes);
+    };
     // Each text is measured before it is drawn, then written out slice by slice as it is made.
     std::function<void(std::string_view)> render = [&](std::string_view text) {
         count(estimate(text, options.Fill));
         engine.WriteText(options.Horizontal, text, options.Font, options.Fill, options.Trim,
-                         [&output](std::string_view slice) {
-                             output.Write(slice);
+                         [&write](std::string_view slice) {
+                             write(slice);
                              return true;
                          });
     };
@@ -155,14 +170,18 @@ int Run(int argc, char** argv) {
     if (options.Styled()) {
         layout.emplace(engine, options.Font, options.Fill, LayoutFor(options));
         writer.emplace(WriterFor(options));
-        output.Write(writer->Begin());
+        write(writer->Begin());
         // A laid-out picture holds its pixels before it is written (a bit each, and four bytes
         // a block's row), so it is measured as one-byte fill texts as well as with its own: that
-        // bounds it even where the fill texts are empty.
+        // bounds it even where the fill texts are empty. Once laid out, the indent that aligns
+        // its rows and the blank lines between them count too, before any of it is written.
         render = [&](std::string_view text) {
-            count(std::max(estimate(text, options.Fill), estimate(text, {"#", " "})));
-            writer->Write(layout->Compose(text),
-                          [&](std::string_view part) { output.Write(part); });
+            const uint64_t measured =
+                std::max(estimate(text, options.Fill), estimate(text, {"#", " "}));
+            count(measured);
+            const quillmere::Picture picture = layout->Compose(text);
+            if (const uint64_t bytes = picture.Bytes(); bytes > measured) count(bytes - measured);
+            writer->Write(picture, write);
         };
     }
     if (options.Text) {
@@ -177,7 +196,7 @@ int Run(int argc, char** argv) {
             if (input.Waiting()) output.Flush();
         }
     }
-    if (writer) output.Write(writer->End());
+    if (writer) write(writer->End());
     output.Commit();
     // After the picture, so that a failure still ends with its one line.
     if (!parsed.Warning.empty()) (void)quillmere::WriteStandardStream(2, parsed.Warning, error);

@@ -914,6 +914,17 @@ INSTANTIATE_TEST_SUITE_P(
                 "",
                 1,
                 "--max-output"},
+        // The indent that aligns a row, and the blank lines between rows, are output too.
+        Failure{"OverTheBoundWithTheIndent",
+                GridArgs({"--max-output", "500", "-w", "1000000", "--align", "right", "A"}), "", 1,
+                "--max-output"},
+        Failure{"OverTheBoundOverManyAlignedLines",
+                GridArgs({"--max-output", "3000000", "-w", "100000", "--align", "center"}),
+                Times(50, "A"), 1, "3000000 bytes"},
+        Failure{
+            "OverTheBoundWithTheColoursMarkup",
+            GridArgs({"--max-output", "200", "--format", "html", "--gradient", "red,blue", "A"}),
+            "", 1, "--max-output"},
         Failure{"OutOfMemory", GridArgs({"--size", "0"}), std::string(60'000'000, 'B'), 1,
                 "out of memory", false, 256u << 20},
         Failure{"UnreadableInput", GridArgs({}), "", 1, "cannot read standard input", true},
@@ -961,6 +972,41 @@ TEST_F(CliTest, TheBoundIsTheSizeOfTheOutput) {
     EXPECT_EQ(exact.Status, 0) << exact.Err;
     EXPECT_EQ(exact.Out.size(), 70u);
     EXPECT_EQ(Run(GridArgs({"--max-output", "-1", "D"})).Status, 2);
+}
+
+// The bound is every byte that goes out, whatever makes it: a picture exactly as large passes,
+// and one byte less is refused with one line.
+TEST_F(CliTest, TheBoundCountsEveryByteWritten) {
+    struct Case {
+        std::vector<std::string> Args;
+        std::string Input;
+    };
+    const std::vector<Case> cases = {
+        {GridArgs({"D"}), ""},
+        {GridArgs({"-w", "5", "BC"}), ""},
+        {GridArgs({"-w", "40", "--align", "right", "BCD"}), ""},
+        {GridArgs({"-w", "12", "--align", "center"}), "B\nD\n\nC\n"},
+        {GridArgs({"--format", "html", "--gradient", "red,blue", "AD"}), ""},
+        {GridArgs({"--format", "ansi", "--color", "red", "-w", "20", "--align", "right", "BD"}),
+         ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Args.back());
+        const RunResult free = Run(c.Args, c.Input);
+        ASSERT_EQ(free.Status, 0) << free.Err;
+        const std::string size = std::to_string(free.Out.size());
+        std::vector<std::string> args = c.Args;
+        args.insert(args.begin(), {"--max-output", size});
+        const RunResult exact = Run(args, c.Input);
+        EXPECT_EQ(exact.Status, 0) << exact.Err;
+        EXPECT_EQ(exact.Out, free.Out);
+        args[1] = std::to_string(free.Out.size() - 1);
+        const RunResult over = Run(args, c.Input);
+        EXPECT_EQ(over.Status, 1);
+        EXPECT_EQ(std::count(over.Err.begin(), over.Err.end(), '\n'), 1) << over.Err;
+        EXPECT_NE(over.Err.find("--max-output"), std::string::npos) << over.Err;
+        EXPECT_LE(over.Out.size(), free.Out.size() - 1);
+    }
 }
 
 TEST_F(CliTest, ReadsAndReplacesTheSameFile) {
