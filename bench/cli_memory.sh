@@ -4,6 +4,7 @@
 #   the same 100,000 characters as one line           goal <= 64 MB
 #   the one line with --trim                          goal <= 2 x output + 64 MiB
 #   a settings file of 100 MB of bare line feeds      goal <= 2 x file + 16 MiB
+#   a line of standard input that never ends          refused; goal <= 64 MiB
 # Usage: bench/cli_memory.sh [path/to/quillmere-cli]   (default build/bin/quillmere-cli)
 # The figures are measurements, not pass/fail checks: the script prints them and the goals.
 set -euo pipefail
@@ -32,9 +33,10 @@ measure() {
     local name=$1 input=$2 goal=$3
     shift 3
     local out="$work/out.txt"
+    rm -f "$out"
     /usr/bin/time -f '%M' -o "$work/rss" "$cli" "$@" -o "$out" <"$input" || true
     local rss bytes
-    rss=$(cat "$work/rss")
+    rss=$(tail -n 1 "$work/rss")  # after time's line on a failed run
     bytes=$(stat -c %s "$out" 2>/dev/null || echo 0)
     printf '%-32s peak %8d KiB  output %11d bytes  goal %s\n' "$name" "$rss" "$bytes" "$goal"
 }
@@ -44,3 +46,4 @@ measure "one line of 100,000" "$work/line.txt" "<= 64 MB"
 measure "one line of 100,000, --trim" "$work/line.txt" "<= 2 x output + 64 MiB" --trim
 measure "100 MB of line feeds as settings" "$work/lines.txt" "<= 2 x 100 MB + 16 MiB" \
     --settings "$work/feeds.ini" --size 1
+measure "an endless line (/dev/zero)" /dev/zero "refused, <= 64 MiB"

@@ -55,6 +55,19 @@ void CheckWritten(uint64_t bytes, uint64_t bound) {
                              " bytes (see --max-output)");
 }
 
+// The most characters a line of standard input may have for its picture to fit in `left` bytes:
+// side by side every character puts the block separator before each of its block's rows, and
+// stacked every row is a line with its line break. A trimmed picture is measured untrimmed, as
+// every picture is before it is drawn. At a size that draws no block a picture holds nothing of
+// its line, and a line may have as many characters as the bound has bytes.
+uint64_t MaxLineCharacters(quillmere::PictureTextEngine& engine, const CliOptions& options,
+                           uint64_t left) {
+    const uint64_t rows = engine.EstimateOutput(true, " ", options.Font, {}).Lines;
+    const uint64_t perCharacter =
+        rows * (options.Horizontal ? quillmere::BlockSeparator.size() : 1);
+    return perCharacter == 0 ? options.MaxOutput : left / perCharacter;
+}
+
 // Colours turn text into ansi by themselves only where they show: on a terminal.
 quillmere::OutputFormat FormatFor(const CliOptions& options) {
     const bool terminal = options.OutPath.empty() && quillmere::StandardOutputIsTerminal();
@@ -187,7 +200,10 @@ int Run(int argc, char** argv) {
     if (options.Text) {
         render(*options.Text);
     } else {
-        quillmere::InputLines input;
+        quillmere::InputLines input([&] {
+            return MaxLineCharacters(engine, options,
+                                     options.MaxOutput - std::min(total, options.MaxOutput));
+        });
         std::string line;
         while (input.Next(line)) {
             render(line);

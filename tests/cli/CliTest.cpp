@@ -865,7 +865,8 @@ struct Failure {
     std::string Mentions;
     bool InputIsAFolder = false;
     rlim_t AddressSpace = 0;
-    MakeFixture Fixture = nullptr;  // its arguments come last
+    MakeFixture Fixture = nullptr;    // its arguments come last
+    const char* InputFile = nullptr;  // read in place of Input when given
 };
 
 class CliFailureTest : public CliTest, public ::testing::WithParamInterface<Failure> {};
@@ -889,7 +890,9 @@ TEST_P(CliFailureTest, KeepsTheOldOutputFileByteForByte) {
     }
     const RunResult result =
         RunWith(args, {.Input = c.Input,
-                       .InputPath = c.InputIsAFolder ? FDir / "folder" : fs::path(),
+                       .InputPath = c.InputIsAFolder         ? FDir / "folder"
+                                    : c.InputFile != nullptr ? fs::path(c.InputFile)
+                                                             : fs::path(),
                        .AddressSpace = c.AddressSpace});
     EXPECT_EQ(result.Status, c.Status);
     EXPECT_EQ(std::count(result.Err.begin(), result.Err.end(), '\n'), 1) << result.Err;
@@ -925,6 +928,21 @@ INSTANTIATE_TEST_SUITE_P(
             "OverTheBoundWithTheColoursMarkup",
             GridArgs({"--max-output", "200", "--format", "html", "--gradient", "red,blue", "A"}),
             "", 1, "--max-output"},
+        // A line is refused as soon as it has more characters than any line whose picture fits:
+        // side by side each character of the grid font puts "  " before its 10 rows, stacked a
+        // line break after them.
+        Failure{"ALineTooLongForTheBound", GridArgs({"--max-output", "1000000"}),
+                std::string(300'000, 'B'), 1, "runs past 50000 characters"},
+        Failure{"AStackedLineTooLongForTheBound", GridArgs({"-v", "--max-output", "1000000"}),
+                std::string(500'000, 'B') + "\n", 1, "runs past 100000 characters"},
+        Failure{"AnEndlessLine", GridArgs({"--max-output", "100000000"}), "", 1,
+                "runs past 5000000 characters", false, 256u << 20, nullptr, "/dev/zero"},
+        // Trimmed, a picture is measured as it would be untrimmed.
+        Failure{"AnEndlessLineTrimmed", GridArgs({"--trim", "--max-output", "10000000"}), "", 1,
+                "runs past 500000 characters", false, 256u << 20, nullptr, "/dev/zero"},
+        // At a size that draws no block, a line may have as many characters as the bound bytes.
+        Failure{"AnEndlessLineWithoutAPicture", GridArgs({"-s", "0", "--max-output", "10000000"}),
+                "", 1, "runs past 10000000 characters", false, 256u << 20, nullptr, "/dev/zero"},
         Failure{"OutOfMemory", GridArgs({"--size", "0"}), std::string(60'000'000, 'B'), 1,
                 "out of memory", false, 256u << 20},
         Failure{"UnreadableInput", GridArgs({}), "", 1, "cannot read standard input", true},
