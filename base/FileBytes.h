@@ -90,6 +90,8 @@ public:
 
     bool Ok() const { return FError == 0; }
     int Error() const { return FError; }
+    // The new file the bytes go to until Commit; empty where none was made.
+    const std::filesystem::path& NewFilePath() const { return FTemporary; }
 
     bool Write(std::string_view bytes);
     bool Commit();

@@ -1,9 +1,11 @@
 #include "Console.h"
 
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -18,8 +20,61 @@ std::vector<std::string> CommandLineArguments(int argc, char** argv) {
     return std::vector<std::string>(argv, argv + argc);
 }
 
-// A terminal's Ctrl+C ends the tool through SIGINT as it ends any other.
-void PrepareConsole() {}
+namespace {
+
+constexpr int QuitSignals[] = {SIGINT, SIGHUP, SIGTERM};
+
+// A plain pointer, read and written whole: safe to read in a signal handler.
+std::atomic<const char*> RemovedOnQuit{nullptr};
+static_assert(std::atomic<const char*>::is_always_lock_free);
+
+// Takes the named file away, then lets the signal end the tool as it would have: the handler
+// was reset as it ran, and the signal raised here waits until the handler returns.
+extern "C" void OnQuitSignal(int signal) {
+    const int saved = errno;
+    if (const char* path = RemovedOnQuit.load()) (void)unlink(path);
+    (void)raise(signal);
+    errno = saved;
+}
+
+sigset_t QuitSignalSet() {
+    sigset_t set;
+    sigemptyset(&set);
+    for (const int signal : QuitSignals) sigaddset(&set, signal);
+    return set;
+}
+
+}  // namespace
+
+// A terminal's Ctrl+C ends the tool through SIGINT as it ends any other; SIGINT, SIGHUP and
+// SIGTERM first remove what RemoveOnQuit names. A signal ignored when the tool started (nohup's
+// SIGHUP) stays ignored.
+void PrepareConsole() {
+    for (const int signal : QuitSignals) {
+        struct sigaction old {};
+        if (sigaction(signal, nullptr, &old) != 0 || old.sa_handler == SIG_IGN) continue;
+        struct sigaction action {};
+        action.sa_handler = OnQuitSignal;
+        sigemptyset(&action.sa_mask);
+        action.sa_flags = SA_RESETHAND | SA_RESTART;
+        (void)sigaction(signal, &action, nullptr);
+    }
+}
+
+void RemoveOnQuit(const char* path) { RemovedOnQuit.store(path); }
+
+void WithQuitSignalsHeld(const std::function<void()>& step) {
+    const sigset_t quit = QuitSignalSet();
+    sigset_t old;
+    pthread_sigmask(SIG_BLOCK, &quit, &old);
+    try {
+        step();
+    } catch (...) {
+        pthread_sigmask(SIG_SETMASK, &old, nullptr);
+        throw;
+    }
+    pthread_sigmask(SIG_SETMASK, &old, nullptr);
+}
 
 void ThrowIfInterrupted() {}
 

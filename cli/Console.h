@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <exception>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -34,6 +35,16 @@ void PrepareConsole();
 
 // Throws Interrupted once the console asked the tool to stop.
 void ThrowIfInterrupted();
+
+// Names the file that a quit signal (SIGINT, SIGHUP, SIGTERM) removes before it ends the tool,
+// as it ends it at once wherever the tool is, waiting for input or busy drawing: the new file of
+// an output file that is not in place yet. Null names none; the text must last while named. On
+// Windows a stop unwinds the tool instead, which removes the file, and nothing is named.
+void RemoveOnQuit(const char* path);
+
+// Runs `step` with the quit signals held back, so that none comes between the making of a file
+// and its naming to RemoveOnQuit.
+void WithQuitSignalsHeld(const std::function<void()>& step);
 
 // Whether standard output is a terminal (a console).
 bool StandardOutputIsTerminal();

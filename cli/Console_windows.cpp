@@ -177,6 +177,11 @@ void ThrowIfInterrupted() {
     if (Stopping) throw Interrupted();
 }
 
+// A stop unwinds the tool, and the file goes with the object that made it.
+void RemoveOnQuit(const char*) {}
+
+void WithQuitSignalsHeld(const std::function<void()>& step) { step(); }
+
 bool StandardOutputIsTerminal() { return IsConsole(GetStdHandle(STD_OUTPUT_HANDLE)); }
 
 std::optional<int> TerminalWidth() {

@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -1137,6 +1138,84 @@ TEST_F(CliTest, ALineThatComesAloneIsDrawnBeforeTheNextIsRead) {
     int status = 0;
     waitpid(child, &status, 0);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+}
+
+// Polls `condition` until it holds or ten seconds have passed; whether it held.
+bool WaitUntil(const std::function<bool()>& condition) {
+    for (int poll = 0; poll < 10000; ++poll) {
+        if (condition()) return true;
+        usleep(1000);
+    }
+    return condition();
+}
+
+// A quit signal ends the tool where it is, waiting for a line or busy writing a large picture,
+// and takes the new file of -o with it: the old file stays as it was, and nothing is left beside
+// it. The signal ends the tool as it would any other program.
+TEST_F(CliTest, AQuitSignalLeavesTheOldOutputFileAndNothingBeside) {
+    const fs::path target = FDir / "keep.txt";
+    const std::string old = "old picture\n";
+    const std::string picture = Run(GridArgs({"A"})).Out;
+    // The size of the tool's new file beside the target; -1 while there is none.
+    const auto newFileSize = [this]() -> long {
+        for (const auto& entry : fs::directory_iterator(FDir)) {
+            const std::string name = entry.path().filename().string();
+            std::error_code error;
+            const auto size = fs::file_size(entry.path(), error);
+            if (name.rfind(".keep.txt.tmp", 0) == 0 && !error) return static_cast<long>(size);
+        }
+        return -1;
+    };
+    // A tool that ended too early fails the test rather than ending it.
+    const auto oldPipeAction = std::signal(SIGPIPE, SIG_IGN);
+    for (const int quit : {SIGINT, SIGHUP, SIGTERM}) {
+        for (const bool busy : {false, true}) {
+            SCOPED_TRACE(std::string(strsignal(quit)) + (busy ? ", writing" : ", waiting"));
+            WriteAll(target, old);
+            int in[2];
+            ASSERT_EQ(pipe(in), 0);
+            const pid_t child = fork();
+            if (child == 0) {
+                const int errFd =
+                    open((FDir / "stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+                dup2(in[0], 0), dup2(errFd, 2);
+                close(in[1]);
+                for (const int signal : {SIGINT, SIGHUP, SIGTERM, SIGPIPE}) {
+                    std::signal(signal, SIG_DFL);
+                }
+                ExecTool(GridArgs({"-o", target.string()}));
+            }
+            close(in[0]);
+            // A failed step leaves no tool behind.
+            bool reaped = false;
+            const std::unique_ptr<void, std::function<void(void*)>> cleanup(
+                &reaped, [child, &reaped, &in](void*) {
+                    close(in[1]);
+                    if (reaped) return;
+                    kill(child, SIGKILL);
+                    waitpid(child, nullptr, 0);
+                });
+            // A line alone is written out before the tool waits for the next.
+            ASSERT_EQ(write(in[1], "A\n", 2), 2);
+            ASSERT_TRUE(WaitUntil([&] { return newFileSize() == long(picture.size()); }));
+            if (busy) {
+                const std::string lines = Times(10'000, "A");
+                while (newFileSize() < (8L << 20)) {
+                    ASSERT_EQ(write(in[1], lines.data(), lines.size()), ssize_t(lines.size()));
+                }
+            }
+            ASSERT_EQ(kill(child, quit), 0);
+            int status = 0;
+            ASSERT_EQ(waitpid(child, &status, 0), child);
+            reaped = true;
+            ASSERT_TRUE(WIFSIGNALED(status)) << status;
+            EXPECT_EQ(WTERMSIG(status), quit);
+            EXPECT_EQ(ReadAll(target), old);
+            EXPECT_EQ(FolderNames(), (std::vector<std::string>{"keep.txt"}));
+            EXPECT_EQ(ReadAll(FDir / "stderr"), "");
+        }
+    }
+    std::signal(SIGPIPE, oldPipeAction);
 }
 
 TEST_F(CliTest, DevicesAreWrittenStraight) {
