@@ -101,6 +101,7 @@ private:
     QSize FShownOuterSize;               // the size the first status-bar panel shows last
     QShortcut* FStopShortcut = nullptr;  // Esc, while the whole of a picture is being made
     bool FCopyWhenMade = false;          // the copy command waits for the whole picture
+    bool FSettingsRefused = false;       // the settings file could not be read: never saved
     // Written by FShownJob's work, read once it ended.
     const std::unique_ptr<quillmere::ShownDocument> FShownMade;
     // Uses FEngine and FShownMade, so goes before them.

@@ -123,12 +123,20 @@ void CheckCombinations(const CliOptions& options) {
     }
 }
 
+// A settings file named on the command line must be there and be read whole: defaults in place
+// of a file that could not be read would draw something other than what it says.
 void ApplySettingsFile(CliOptions& options) {
+    const std::filesystem::path path = PathFromUtf8(options.SettingsPath);
     std::error_code error;
-    if (!std::filesystem::is_regular_file(options.SettingsPath, error)) {
+    if (std::filesystem::status(path, error).type() == std::filesystem::file_type::not_found) {
         UsageError("no settings file at '" + options.SettingsPath + "'");
     }
-    const TAppOptions stored = LoadOptions(options.SettingsPath);
+    std::string failure;
+    const std::optional<TAppOptions> read = ReadOptions(path, failure);
+    if (!read) {
+        UsageError("cannot read the settings file '" + options.SettingsPath + "': " + failure);
+    }
+    const TAppOptions& stored = *read;
     options.Font.Name = stored.FontName;
     options.Font.Points = stored.FontHeight;
     options.Horizontal = stored.Horizontal;

@@ -2,6 +2,8 @@
 
 #include <optional>
 #include <string>
+#include <system_error>
+#include <utility>
 
 #include "CodePage.h"
 #include "FileBytes.h"
@@ -38,18 +40,7 @@ void WriteStoredText(IniFile& ini, std::string_view key, const std::string& text
     }
 }
 
-}  // namespace
-
-std::string SettingsFilePath(std::string_view exeDir, std::string_view appName) {
-    std::string path(exeDir);
-    if (!path.ends_with('/')) path += '/';
-    path += appName;
-    path += ".ini";
-    return path;
-}
-
-TAppOptions LoadOptions(const std::filesystem::path& path) {
-    const IniFile ini(ReadFileBytes(path).Bytes);
+TAppOptions OptionsOf(const IniFile& ini) {
     const TAppOptions defaults;
     TAppOptions options;
     options.OpenLast = ini.ReadBool(Section, OpenLastKey, defaults.OpenLast);
@@ -63,11 +54,36 @@ TAppOptions LoadOptions(const std::filesystem::path& path) {
     return options;
 }
 
+}  // namespace
+
+std::string SettingsFilePath(std::string_view exeDir, std::string_view appName) {
+    std::string path(exeDir);
+    if (!path.ends_with('/')) path += '/';
+    path += appName;
+    path += ".ini";
+    return path;
+}
+
+std::optional<TAppOptions> ReadOptions(const std::filesystem::path& path, std::string& failure) {
+    std::error_code error;
+    if (std::filesystem::status(path, error).type() == std::filesystem::file_type::not_found) {
+        return TAppOptions{};
+    }
+    std::optional<std::string> bytes = ReadBoundedFile(path, MaxSettingsFileBytes, &failure);
+    if (!bytes) return std::nullopt;
+    return OptionsOf(IniFile(std::move(*bytes)));
+}
+
+TAppOptions LoadOptions(const std::filesystem::path& path) {
+    std::string failure;
+    return ReadOptions(path, failure).value_or(TAppOptions{});
+}
+
 Outcome SaveOptions(const std::filesystem::path& path, const TAppOptions& options) {
     const std::string failed = "Unable to write to " + path.string();
-    const FileContents old = ReadFileBytes(path);
+    FileContents old = ReadFileBytes(path, MaxSettingsFileBytes);
     if (old.State == FileState::Unreadable) return Outcome::Failed(failed, old.Error);
-    IniFile ini(old.Bytes);
+    IniFile ini(std::move(old.Bytes));
     ini.WriteBool(Section, OpenLastKey, options.OpenLast);
     WriteStoredText(ini, LastDocKey, options.LastDoc);
     WriteStoredText(ini, SkinNameKey, options.SkinName);

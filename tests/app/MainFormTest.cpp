@@ -27,10 +27,12 @@
 #include <QToolTip>
 #include <QWheelEvent>
 
+#include "AppOptionsPrinter.h"
 #include "FacesDrawing.h"
 #include "FontConfig.h"
 #include "ModalDialog.h"
 #include "QuillmereApplication.h"
+#include "SettingsFile.h"
 
 namespace quillmere_test {
 namespace {
@@ -486,6 +488,30 @@ TEST_F(MainFormTest, ASettingsFileThatCannotBeWrittenIsReportedAtExit) {
               "Unable to write to " +
                   QString::fromStdString((FDir / "file" / "dir" / "Quillmere.ini").string()) +
                   " (" + QString::fromUtf8(std::strerror(reason)) + ")");
+}
+
+// A settings file that cannot be read whole is reported as the window opens; the window starts
+// with the defaults and never writes over the file.
+TEST_F(MainFormTest, ASettingsFileTooLargeIsReportedAndNeverWrittenOver) {
+    const fs::path settings = FDir / "Quillmere.ini";
+    const std::string start = quillmere::test::SectionFile("FontHeightSe=40\r\n");
+    quillmere::test::WriteAll(settings, start);
+    fs::resize_file(settings, quillmere::MaxSettingsFileBytes + 1);
+    const QString shown = CriticalBoxText([this] { Show(); });
+    EXPECT_EQ(shown, "Unable to read " + QString::fromStdString(settings.string()) +
+                         " (larger than " + QString::number(quillmere::MaxSettingsFileBytes) +
+                         " bytes)");
+    EXPECT_EQ(FForm->FOptions, quillmere::TAppOptions{});
+    FForm->FOptions.FontHeight = 30;
+    EXPECT_TRUE(quillmere::RunGuarded(
+        [this] { FForm->FormDestroy(); },
+        [](const QString& message) { ADD_FAILURE() << "at exit: " << message.toStdString(); }));
+    EXPECT_EQ(fs::file_size(settings), quillmere::MaxSettingsFileBytes + 1);
+    std::ifstream file(settings, std::ios::binary);
+    std::string head(start.size(), '\0');
+    file.read(head.data(), static_cast<std::streamsize>(head.size()));
+    EXPECT_EQ(head, start);
+    EXPECT_EQ(quillmere::test::FolderNames(FDir), std::vector<std::string>{"Quillmere.ini"});
 }
 
 TEST_F(MainFormTest, APictureOverTheBoundIsRefusedBeforeDrawingAndTheEditorKept) {

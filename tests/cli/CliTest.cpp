@@ -857,6 +857,19 @@ std::vector<std::string> LinkedFaceBecameAFifo(const FontFixture& fixture) {
         fixture, [](const fs::path& file) { EXPECT_EQ(mkfifo(file.c_str(), 0600), 0); });
 }
 
+// A settings file far larger than any the program writes, its bytes never written (sparse).
+std::vector<std::string> HugeSettingsFile(const FontFixture& fixture) {
+    const fs::path settings = fixture.Folder / "Quillmere.ini";
+    WriteAll(settings, quillmere::test::SectionFile("FontHeightSe=10\r\n"));
+    fs::resize_file(settings, 100u << 20);
+    return {"--settings", settings.string()};
+}
+
+std::vector<std::string> SettingsFileIsAFolder(const FontFixture& fixture) {
+    fs::create_directory(fixture.Folder / "Quillmere.ini");
+    return {"--settings", (fixture.Folder / "Quillmere.ini").string()};
+}
+
 // Every failure leaves the file named with -o exactly as it was, and nothing beside it.
 struct Failure {
     const char* Name;
@@ -961,6 +974,12 @@ INSTANTIATE_TEST_SUITE_P(
                 "holds a tab"},
         Failure{"UnknownOption", GridArgs({"--bogus", "D"}), "", 2, "--bogus"},
         Failure{"AnEmptyFontFile", GridArgs({"--font-file", "", "D"}), "", 2, "--font-file"},
+        Failure{"ASettingsFileTooLarge", GridArgs({"D"}), "", 2,
+                "Quillmere.ini': larger than 67108864 bytes", false, 0, HugeSettingsFile},
+        Failure{"ASettingsFileThatIsAFolder", GridArgs({"D"}), "", 2,
+                "Quillmere.ini': not a regular file", false, 0, SettingsFileIsAFolder},
+        Failure{"ASettingsFileThatCannotBeRead", GridArgs({"--settings", "/proc/self/mem", "D"}),
+                "", 2, "cannot read the settings file '/proc/self/mem'"},
         Failure{"AFontFileThatIsAFifo", GridArgs({"D"}), "", 2, "pipe.ttf': not a regular file",
                 false, 0, FontFileIsAFifo},
         Failure{"AFontFileWithoutLineHeight", GridArgs({"D"}), "", 2,

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <ostream>
 #include <random>
@@ -398,6 +399,53 @@ TEST_F(SettingsFile, AFailedSaveReportsThePathAndLeavesTheOldFile) {
     EXPECT_EQ(ReadAll(plainFile), FirstRunFile);
     EXPECT_EQ(ReadAll(folderInTheWay / "inside"), "kept");
     EXPECT_EQ(FolderEntries(), entries);
+}
+
+// A file is read within a bound: one larger, whatever it holds, is refused with the reason and
+// never written over; so is anything else that cannot be read whole. Nothing there at all gives
+// the defaults.
+TEST_F(SettingsFile, AFileThatCannotBeReadWholeIsRefusedAndLeftAlone) {
+    struct Case {
+        const char* Name;
+        std::function<fs::path()> Make;
+        std::string Reason;
+    };
+    const Case cases[] = {
+        {"larger than the bound",
+         [this] {
+             WriteAll(FPath, SectionLine + "\r\nFontHeightSe=9\r\n");
+             fs::resize_file(FPath, MaxSettingsFileBytes + 1);
+             return FPath;
+         },
+         "larger than " + std::to_string(MaxSettingsFileBytes) + " bytes"},
+        {"a folder",
+         [this] {
+             fs::create_directory(FFolder.Path() / "folder.ini");
+             return FFolder.Path() / "folder.ini";
+         },
+         "not a regular file"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const fs::path path = c.Make();
+        const auto size = fs::is_regular_file(path) ? fs::file_size(path) : 0;
+        std::string failure;
+        EXPECT_EQ(ReadOptions(path, failure), std::nullopt);
+        EXPECT_EQ(failure, c.Reason);
+        EXPECT_EQ(LoadOptions(path), TAppOptions{});
+        EXPECT_FALSE(SaveOptions(path, TAppOptions{.FontHeight = 40}).Ok);
+        if (fs::is_regular_file(path)) {
+            EXPECT_EQ(fs::file_size(path), size);
+            EXPECT_EQ(ReadAll(path).substr(0, SectionLine.size()), SectionLine);
+        }
+        fs::remove_all(path);
+    }
+    std::string failure;
+    EXPECT_EQ(ReadOptions(FFolder.Path() / "none.ini", failure), TAppOptions{});
+    // A file right at the bound is read.
+    WriteAll(FPath, SectionLine + "\r\nFontHeightSe=9\r\n");
+    fs::resize_file(FPath, MaxSettingsFileBytes);
+    EXPECT_EQ(ReadOptions(FPath, failure), TAppOptions{.FontHeight = 9}) << failure;
 }
 
 // Permission bits do not stop a privileged user (root), so the read-only cases only mean
