@@ -1,5 +1,6 @@
 #include "SettingsFile.h"
 
+#include <cerrno>
 #include <optional>
 #include <string>
 #include <system_error>
@@ -8,6 +9,7 @@
 #include "CodePage.h"
 #include "FileBytes.h"
 #include "IniFile_p.h"
+#include "Utf8.h"
 
 namespace quillmere {
 namespace {
@@ -38,6 +40,29 @@ void WriteStoredText(IniFile& ini, std::string_view key, const std::string& text
     } else {
         ini.WriteString(Section, key, text);
     }
+}
+
+constexpr std::string_view Utf16Mark = "\xFF\xFE";
+
+// A settings file's text as the INI reader takes it, code page bytes, and the encoding it goes
+// back in.
+struct SettingsText {
+    std::string CodePageBytes;
+    bool Utf16 = false;
+    bool Valid = true;  // false where UTF-16 text held what it cannot give back
+};
+
+SettingsText TextOf(std::string file) {
+    if (!file.starts_with(Utf16Mark)) return {std::move(file)};
+    SettingsText text{{}, true};
+    text.CodePageBytes = Utf8ToCodePage(
+        Utf8FromUtf16Le(std::string_view(file).substr(Utf16Mark.size()), &text.Valid));
+    return text;
+}
+
+std::string FileOf(const SettingsText& text) {
+    if (!text.Utf16) return text.CodePageBytes;
+    return std::string(Utf16Mark) + Utf16LeFromUtf8(CodePageToUtf8(text.CodePageBytes));
 }
 
 TAppOptions OptionsOf(const IniFile& ini) {
@@ -71,7 +96,7 @@ std::optional<TAppOptions> ReadOptions(const std::filesystem::path& path, std::s
     }
     std::optional<std::string> bytes = ReadBoundedFile(path, MaxSettingsFileBytes, &failure);
     if (!bytes) return std::nullopt;
-    return OptionsOf(IniFile(std::move(*bytes)));
+    return OptionsOf(IniFile(TextOf(std::move(*bytes)).CodePageBytes));
 }
 
 TAppOptions LoadOptions(const std::filesystem::path& path) {
@@ -83,7 +108,9 @@ Outcome SaveOptions(const std::filesystem::path& path, const TAppOptions& option
     const std::string failed = "Unable to write to " + path.string();
     FileContents old = ReadFileBytes(path, MaxSettingsFileBytes);
     if (old.State == FileState::Unreadable) return Outcome::Failed(failed, old.Error);
-    IniFile ini(std::move(old.Bytes));
+    SettingsText text = TextOf(std::move(old.Bytes));
+    if (!text.Valid) return Outcome::Failed(failed, EILSEQ);
+    IniFile ini(std::move(text.CodePageBytes));
     ini.WriteBool(Section, OpenLastKey, options.OpenLast);
     WriteStoredText(ini, LastDocKey, options.LastDoc);
     WriteStoredText(ini, SkinNameKey, options.SkinName);
@@ -92,7 +119,8 @@ Outcome SaveOptions(const std::filesystem::path& path, const TAppOptions& option
     ini.WriteBool(Section, HorizontalKey, options.Horizontal);
     ini.WriteString(Section, SolidTextKey, WrapFillText(options.SolidText));
     ini.WriteString(Section, BlankTextKey, WrapFillText(options.BlankText));
-    if (int error = 0; !ReplaceFileBytes(path, ini.Bytes(), &error)) {
+    text.CodePageBytes = ini.Bytes();
+    if (int error = 0; !ReplaceFileBytes(path, FileOf(text), &error)) {
         return Outcome::Failed(failed, error);
     }
     return Outcome::Done();

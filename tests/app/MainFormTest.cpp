@@ -514,6 +514,25 @@ TEST_F(MainFormTest, ASettingsFileTooLargeIsReportedAndNeverWrittenOver) {
     EXPECT_EQ(quillmere::test::FolderNames(FDir), std::vector<std::string>{"Quillmere.ini"});
 }
 
+// A settings file that Notepad saved as "Unicode" gives the window its settings, and is saved as
+// UTF-16 again.
+TEST_F(MainFormTest, AUtf16SettingsFileIsReadAndSavedAsUtf16) {
+    TMainForm& form = OpenWith(quillmere::test::Utf16File(
+        u"[基本设置]\r\nFontNameCbb=Quillmere Grid\r\nFontHeightSe=15\r\nFontHovz=0\r\n"
+        u"SolidEd=a好b\r\nBlankEd=a　b\r\n"));
+    EXPECT_EQ(form.FOptions.FontName, "Quillmere Grid");
+    EXPECT_EQ(form.FOptions.FontHeight, 15);
+    EXPECT_EQ(form.FOptions.SolidText, "好");
+    EXPECT_EQ(form.FOptions.BlankText, "　");
+    ExpectArrangementShown(false);
+    quillmere::RunGuarded([&form] { form.FormDestroy(); });
+    const std::string saved = quillmere::test::ReadAll(FDir / "Quillmere.ini");
+    EXPECT_EQ(saved.substr(0, 2), "\xFF\xFE");
+    EXPECT_NE(saved.find(quillmere::test::Utf16File(u"FontHovz=0\r\n").substr(2)),
+              std::string::npos);
+    EXPECT_EQ(quillmere::LoadOptions(FDir / "Quillmere.ini"), form.FOptions);
+}
+
 TEST_F(MainFormTest, APictureOverTheBoundIsRefusedBeforeDrawingAndTheEditorKept) {
     // At 200 points an "A" of the test font is 160 × 267 pixels; with fill texts of 1,000
     // bytes, eight of them come to 342 MB, over the window's bound.

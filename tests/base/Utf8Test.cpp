@@ -2,6 +2,9 @@
 
 #include <cstdio>
 #include <ostream>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -84,6 +87,28 @@ TEST(AppendUtf8, RoundTripsEveryPlane) {
         std::string bytes;
         AppendUtf8(bytes, c);
         EXPECT_EQ(DecodeUtf8(bytes), std::u32string(1, c));
+    }
+}
+
+TEST(Utf16Le, RoundTripsEveryPlaneAndMarksWhatIsNoUtf16) {
+    const std::string text = "A\u00E9\u4F60\U0001F600\U0010FFFD";
+    const std::string bytes = Utf16LeFromUtf8(text);
+    EXPECT_EQ(bytes, std::string("A\0\xE9\0\x60\x4F\x3D\xD8\x00\xDE\xFF\xDB\xFD\xDF", 14));
+    bool valid = false;
+    EXPECT_EQ(Utf8FromUtf16Le(bytes, &valid), text);
+    EXPECT_TRUE(valid);
+    const std::vector<std::pair<std::string, std::string>> faulty = {
+        {std::string("\x00\xD8"
+                     "A\0",
+                     4),
+         "\uFFFDA"},                             // a high surrogate alone
+        {std::string("\x00\xDC", 2), "\uFFFD"},  // a low surrogate alone
+        {std::string("A\0B", 3), "A\uFFFD"},     // an odd byte at the end
+    };
+    for (const auto& [units, expected] : faulty) {
+        valid = true;
+        EXPECT_EQ(Utf8FromUtf16Le(units, &valid), expected);
+        EXPECT_FALSE(valid);
     }
 }
 
