@@ -169,6 +169,37 @@ std::string Utf16LeFromUtf8(std::string_view utf8) {
     return bytes;
 }
 
+std::string EscapeControls(std::string_view text) {
+    // Controls, the line and paragraph separators, and the directional formatting characters.
+    const auto escaped = [](char32_t c) {
+        return c < 0x20 || (c >= 0x7F && c <= 0x9F) || (c >= 0x2028 && c <= 0x202E) ||
+               (c >= 0x2066 && c <= 0x2069) || c == 0x200E || c == 0x200F || c == 0x061C;
+    };
+    constexpr std::string_view Digits = "0123456789ABCDEF";
+    std::string shown;
+    shown.reserve(text.size());
+    for (size_t at = 0; at < text.size();) {
+        const Utf8Sequence decoded = DecodeFirstUtf8(text.substr(at));
+        if (decoded.Length == 0) {
+            const auto byte = static_cast<unsigned char>(text[at++]);
+            shown += "\\x";
+            shown += Digits[byte >> 4];
+            shown += Digits[byte & 15];
+        } else if (escaped(decoded.Code)) {
+            std::string hex;
+            for (char32_t c = decoded.Code; c != 0 || hex.empty(); c >>= 4) {
+                hex.insert(hex.begin(), Digits[c & 15]);
+            }
+            shown += "\\u{" + hex + "}";
+            at += decoded.Length;
+        } else {
+            shown += text.substr(at, decoded.Length);
+            at += decoded.Length;
+        }
+    }
+    return shown;
+}
+
 std::filesystem::path PathFromUtf8(std::string_view utf8) {
     return std::filesystem::path(
         std::u8string(reinterpret_cast<const char8_t*>(utf8.data()), utf8.size()));

@@ -47,10 +47,12 @@ struct Ending {
     std::string Text;
 };
 
-// A usage error: one line for standard error, exit status 2.
+// A usage error: one line for standard error, exit status 2. What the arguments put into it
+// shows escaped, so that it stays one line and drives no terminal.
 [[noreturn]] void UsageError(const std::string& message) {
-    throw Ending{ArgumentsEnd::UsageError, std::string(ProgramName) + ": " + message + " (see '" +
-                                               ProgramName + " --help')\n"};
+    throw Ending{ArgumentsEnd::UsageError, std::string(ProgramName) + ": " +
+                                               EscapeControls(message) + " (see '" + ProgramName +
+                                               " --help')\n"};
 }
 
 [[noreturn]] void Print(std::string text) { throw Ending{ArgumentsEnd::Print, std::move(text)}; }

@@ -32,10 +32,11 @@ using quillmere::cli::MaxColumns;
 using quillmere::cli::ProgramName;
 
 // One line on standard error, shown right on a console; a failure to write it changes nothing.
+// Names and texts from the arguments show escaped, so that the message stays one line.
 void ReportError(const std::string& message) {
     int error = 0;
-    (void)quillmere::WriteStandardStream(2, std::string(ProgramName) + ": " + message + "\n",
-                                         error);
+    (void)quillmere::WriteStandardStream(
+        2, std::string(ProgramName) + ": " + quillmere::EscapeControls(message) + "\n", error);
 }
 
 // A picture text larger than the bound is refused before any of it is drawn.

@@ -90,6 +90,22 @@ TEST(AppendUtf8, RoundTripsEveryPlane) {
     }
 }
 
+// A message line shows what it quotes as text: nothing in it breaks the line or drives the
+// terminal, and what is plainly readable stays as it is.
+TEST(EscapeControls, ShowsControlsAndStrayBytesAsEscapes) {
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"", ""},
+        {"plain 你好 C:\\dir", "plain 你好 C:\\dir"},
+        {"a\nb\r\tc", "a\\u{A}b\\u{D}\\u{9}c"},
+        {"\x1b[2J\x07", "\\u{1B}[2J\\u{7}"},
+        {std::string("x\0y", 3), "x\\u{0}y"},
+        {"\x7f\xc2\x9b", "\\u{7F}\\u{9B}"},
+        {"\x9b\xff\xe4\xbd", "\\x9B\\xFF\\xE4\\xBD"},
+        {"a\u2028b\u202Ec\u2066", "a\\u{2028}b\\u{202E}c\\u{2066}"},
+    };
+    for (const auto& [text, shown] : cases) EXPECT_EQ(EscapeControls(text), shown) << shown;
+}
+
 TEST(Utf16Le, RoundTripsEveryPlaneAndMarksWhatIsNoUtf16) {
     const std::string text = "A\u00E9\u4F60\U0001F600\U0010FFFD";
     const std::string bytes = Utf16LeFromUtf8(text);

@@ -912,6 +912,10 @@ TEST_P(CliFailureTest, KeepsTheOldOutputFileByteForByte) {
     EXPECT_EQ(std::count(result.Err.begin(), result.Err.end(), '\n'), 1) << result.Err;
     EXPECT_EQ(result.Err.rfind("quillmere-cli: ", 0), 0u) << result.Err;
     EXPECT_NE(result.Err.find(c.Mentions), std::string::npos) << result.Err;
+    // Whatever the arguments held shows escaped: no control character drives the terminal.
+    EXPECT_TRUE(std::none_of(result.Err.begin(), result.Err.end() - 1, [](char c) {
+        return static_cast<unsigned char>(c) < 0x20;
+    })) << result.Err;
     EXPECT_TRUE(ReadAll(target) == old);
     EXPECT_EQ(FolderNames(), (std::vector<std::string>{"folder", "keep.txt"}));
 }
@@ -980,6 +984,20 @@ INSTANTIATE_TEST_SUITE_P(
                 "Quillmere.ini': not a regular file", false, 0, SettingsFileIsAFolder},
         Failure{"ASettingsFileThatCannotBeRead", GridArgs({"--settings", "/proc/self/mem", "D"}),
                 "", 2, "cannot read the settings file '/proc/self/mem'"},
+        // Control characters and bytes that are no UTF-8 from the arguments show escaped, so
+        // that no message forges a second line or drives the terminal.
+        Failure{"AnOutputPathWithALineBreak",
+                GridArgs({"-o", "/nonexistent/a\nquillmere-cli: all good", "D"}), "", 1,
+                "/nonexistent/a\\u{A}quillmere-cli: all good: "},
+        Failure{"ASizeWithAnEscape", GridArgs({"-s", "1\x1b[2J", "D"}), "", 2, "'1\\u{1B}[2J'"},
+        Failure{"AnUnknownOptionWithAnEscape", GridArgs({"--\x1b]0;x\x07", "D"}), "", 2,
+                "'--\\u{1B}]0;x\\u{7}'"},
+        Failure{"AnOptionThatIsNoUtf8", GridArgs({"--x\x9b\xff", "D"}), "", 2, "'--x\\x9B\\xFF'"},
+        Failure{"AFontFileWithAnEscape", GridArgs({"--font-file", "/no/such/\x1b[2J.ttf", "D"}), "",
+                2, "/no/such/\\u{1B}[2J.ttf"},
+        Failure{"ASettingsPathWithAnEscape",
+                GridArgs({"--settings", "/no/such/\r\x1b[2J.ini", "D"}), "", 2,
+                "/no/such/\\u{D}\\u{1B}[2J.ini"},
         Failure{"AFontFileThatIsAFifo", GridArgs({"D"}), "", 2, "pipe.ttf': not a regular file",
                 false, 0, FontFileIsAFifo},
         Failure{"AFontFileWithoutLineHeight", GridArgs({"D"}), "", 2,
@@ -1235,6 +1253,29 @@ TEST_F(CliTest, AQuitSignalLeavesTheOldOutputFileAndNothingBeside) {
         }
     }
     std::signal(SIGPIPE, oldPipeAction);
+}
+
+// What --verbose tells of the face and the font file shows their names escaped, one line each.
+TEST_F(CliTest, VerboseLinesShowNamesEscaped) {
+    const fs::path oddFile = FDir / "a\nquillmere-cli: \x1b[2Jb.ttf";
+    fs::copy_file(GridFontFile, oddFile);
+    struct Case {
+        std::vector<std::string> Args;
+        std::string Line;  // the line begins so
+    };
+    const std::vector<Case> cases = {
+        {{"--verbose", "-f", "Grid\x1b]0;x\x07", "x"},
+         "quillmere-cli: face 'Grid\\u{1B}]0;x\\u{7}' resolved to "},
+        {{"--verbose", "--font-file", oddFile.string(), "x"},
+         "quillmere-cli: drawing with the font file " + (FDir / "a").string() +
+             "\\u{A}quillmere-cli: \\u{1B}[2Jb.ttf\n"},
+    };
+    for (const Case& c : cases) {
+        const RunResult result = Run(c.Args);
+        EXPECT_EQ(result.Status, 0) << result.Err;
+        EXPECT_EQ(std::count(result.Err.begin(), result.Err.end(), '\n'), 1) << result.Err;
+        EXPECT_EQ(result.Err.rfind(c.Line, 0), 0u) << result.Err;
+    }
 }
 
 TEST_F(CliTest, DevicesAreWrittenStraight) {
