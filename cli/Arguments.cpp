@@ -206,7 +206,10 @@ CliOptions ReadArguments(int argc, char** argv) {
     scanned.push_back(nullptr);
     int code = 0;
     while ((code = getopt_long(argc, scanned.data(), shortOptions, longOptions, nullptr)) != -1) {
-        if (code == OptSettings) options.SettingsPath = optarg;
+        if (code != OptSettings) continue;
+        // An empty path would quietly mean "no settings file".
+        if (*optarg == '\0') UsageError("--settings takes the path of a settings file");
+        options.SettingsPath = optarg;
     }
     if (!options.SettingsPath.empty()) ApplySettingsFile(options);
     optind = 0;
@@ -241,6 +244,8 @@ CliOptions ReadArguments(int argc, char** argv) {
                 options.ListFonts = true;
                 break;
             case 'o':
+                // An empty path would quietly mean standard output.
+                if (*optarg == '\0') UsageError("-o takes the path of a file to write");
                 options.OutPath = optarg;
                 break;
             case OptVerbose:

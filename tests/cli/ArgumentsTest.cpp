@@ -154,6 +154,17 @@ INSTANTIATE_TEST_SUITE_P(
                 ArgumentsEnd::UsageError,
                 "quillmere-cli: ",
                 "not valid UTF-8"},
+        // An empty path would quietly mean standard output, or no settings file.
+        EndCase{"EmptyOutputPath",
+                {"-o", "", "x"},
+                ArgumentsEnd::UsageError,
+                "quillmere-cli: ",
+                "-o takes the path"},
+        EndCase{"EmptySettingsPath",
+                {"--settings=", "x"},
+                ArgumentsEnd::UsageError,
+                "quillmere-cli: ",
+                "--settings takes the path"},
         // What the arguments put into a message shows escaped: it stays one line.
         EndCase{"ControlsInAValue",
                 {"-s", "1\nquillmere-cli: all good\x1b[2J", "x"},
