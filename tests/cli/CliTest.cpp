@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "BrokenFonts.h"
+#include "ScopedEnvironment.h"
 #include "SettingsSection.h"
 #include "TempFolder.h"
 
@@ -45,7 +46,9 @@ protected:
                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::create_directories(FDir);
         setenv("FONTCONFIG_FILE", QUILLMERE_TEST_FONTS_CONF, 1);
-        // The tool keeps a cache of face lookups; the tests' caches stay in their own folder.
+        // The tool keeps a cache of face lookups; the tests' caches stay in their own folder,
+        // which is there already as a user's cache folder is.
+        fs::create_directories(FDir / "cache");
         setenv("XDG_CACHE_HOME", (FDir / "cache").c_str(), 1);
     }
     void TearDown() override { fs::remove_all(FDir); }
@@ -747,6 +750,7 @@ TEST_F(FaceCacheTest, AChangeNeverGivesAStaleFace) {
         fs::remove_all(FDir / "fonts");
         fs::remove_all(FDir / "conf.d");
         fs::remove_all(FDir / "cache");
+        fs::create_directories(FDir / "cache");
         fs::remove(FDir / "extra.conf");
         fs::create_directories(FDir / "fonts");
         fs::create_directories(FDir / "conf.d");
@@ -790,6 +794,49 @@ TEST_F(FaceCacheTest, ACacheThatCannotBeWrittenIsNotUsed) {
         Run({"--font", "Quillmere Grid", "--size", "10", "--dpi", "72", "--blank", ".", "B"});
     EXPECT_EQ(result.Status, 0);
     EXPECT_EQ(result.Out, "  #..\n" + Times(9, "  ..."));
+}
+
+// The cache's folders are made only below a folder that is there: the home folder (its .cache
+// made where missing), or the folder XDG_CACHE_HOME names. A home or cache folder that is not
+// there is never made, and the tool draws all the same.
+TEST_F(FaceCacheTest, FoldersAreMadeOnlyBelowAHomeOrCacheFolderThatIsThere) {
+    struct Case {
+        const char* Name;
+        std::string Home;                  // under the test's folder
+        std::optional<std::string> Cache;  // XDG_CACHE_HOME, under the test's folder; unset if none
+        std::string Made;                  // the cache file the runs make, under the test's folder
+    };
+    fs::create_directories(FDir / "home");
+    fs::create_directories(FDir / "there");
+    const std::vector<Case> cases = {
+        {"a missing home", "nohome", std::nullopt, ""},
+        {"a missing cache folder", "home", "nocache", ""},
+        {"a home without .cache", "home", std::nullopt, "home/.cache/quillmere/faces"},
+        {"a cache folder that is there", "nohome", "there", "there/quillmere/faces"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        quillmere::test::ScopedEnvironment environment;
+        environment.Set("HOME", (FDir / c.Home).string());
+        if (c.Cache) {
+            environment.Set("XDG_CACHE_HOME", (FDir / *c.Cache).string());
+        } else {
+            environment.Unset("XDG_CACHE_HOME");
+        }
+        // Runs enough for the cache to be stored where it may be.
+        for (int run = 0; run < 5; ++run) EXPECT_EQ(Resolved(), "DejaVuSans.ttf");
+        if (!c.Made.empty()) {
+            for (int run = 0; run < 50 && !fs::exists(FDir / c.Made); ++run) Resolved();
+            EXPECT_TRUE(fs::is_regular_file(FDir / c.Made));
+        }
+        // fontconfig keeps caches of its own, which may go elsewhere; the tool's never do.
+        for (const char* folder :
+             {"nohome/.cache/quillmere", "nocache/quillmere", "home/.cache/quillmere"}) {
+            EXPECT_EQ(fs::exists(FDir / folder), c.Made.rfind(folder, 0) == 0) << folder;
+        }
+        fs::remove_all(FDir / "home" / ".cache");
+        fs::remove_all(FDir / "there" / "quillmere");
+    }
 }
 
 // The font files a row of the failure table draws with, made in a folder of its own.
