@@ -1328,6 +1328,91 @@ TEST_F(CliTest, VerboseLinesShowNamesEscaped) {
     }
 }
 
+// A font file cut short while the tool draws from it (a new version copied over it in place)
+// never ends the tool with a signal, for a font file and for a face that fontconfig found alike.
+// What the tool read of the file before the cut (all of a small file) it draws on from; a glyph it
+// has still to read ends it with one line that names the file.
+TEST_F(CliTest, AFontFileCutShortWhileInUseNeverEndsTheToolWithASignal) {
+    struct Case {
+        const char* Name;
+        fs::path Font;
+        const char* Family;  // fontconfig's name for it
+        std::string Second;  // the line drawn after the cut
+        bool DrawnOn;        // all of the file was read before the cut
+    };
+    const std::vector<Case> cases = {
+        {"a small font file", GridFontFile, nullptr, "BCD", true},
+        {"a small face", GridFontFile, "Quillmere Grid", "BCD", true},
+        {"a font file", "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", nullptr,
+         "\u0416\u20AC\u03A9", false},
+        {"a face", "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", "DejaVu Sans",
+         "\u0416\u20AC\u03A9", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const quillmere::test::TempFolder folder;
+        fs::path font = folder.Path() / "Cut.ttf";
+        std::vector<std::string> args = {"--size", "10", "--dpi", "72", "--blank", "."};
+        if (c.Family != nullptr) {
+            UseFontsFolder(folder.Path());
+            font = folder.Path() / "fonts" / "Cut.ttf";
+            args.insert(args.end(), {"--font", c.Family});
+        } else {
+            args.insert(args.end(), {"--font-file", font.string()});
+        }
+        fs::copy_file(c.Font, font);
+        const auto withText = [&args](const std::string& text) {
+            std::vector<std::string> all = args;
+            all.push_back(text);
+            return all;
+        };
+        const std::string first = Run(withText("A")).Out;
+        const std::string second = Run(withText(c.Second)).Out;
+        ASSERT_FALSE(first.empty());
+        int in[2];
+        int out[2];
+        ASSERT_EQ(pipe(in), 0);
+        ASSERT_EQ(pipe(out), 0);
+        const pid_t child = fork();
+        if (child == 0) {
+            const int errFd = open((FDir / "stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            dup2(in[0], 0), dup2(out[1], 1), dup2(errFd, 2);
+            close(in[1]), close(out[0]);
+            ExecTool(args);
+        }
+        close(in[0]), close(out[1]);
+        const auto readUpTo = [&out](std::size_t size) {
+            std::string got;
+            pollfd ready{out[0], POLLIN, 0};
+            while (got.size() < size && poll(&ready, 1, 10000) == 1) {
+                char buffer[4096];
+                const ssize_t n = read(out[0], buffer, std::min(sizeof buffer, size - got.size()));
+                if (n <= 0) break;
+                got.append(buffer, static_cast<std::size_t>(n));
+            }
+            return got;
+        };
+        ASSERT_EQ(write(in[1], "A\n", 2), 2);
+        EXPECT_EQ(readUpTo(first.size()), first);
+        // Cut in place, as a copy over the file begins: every byte of it is gone.
+        ASSERT_EQ(truncate(font.c_str(), 0), 0);
+        const std::string line = c.Second + "\n";
+        ASSERT_EQ(write(in[1], line.data(), line.size()), ssize_t(line.size()));
+        close(in[1]);
+        EXPECT_EQ(readUpTo(second.size() + 1), c.DrawnOn ? second : "");
+        close(out[0]);
+        int status = 0;
+        waitpid(child, &status, 0);
+        ASSERT_TRUE(WIFEXITED(status)) << status;
+        EXPECT_EQ(WEXITSTATUS(status), c.DrawnOn ? 0 : 1);
+        EXPECT_EQ(ReadAll(FDir / "stderr"),
+                  c.DrawnOn ? ""
+                            : "quillmere-cli: cannot draw with the font file '" + font.string() +
+                                  "': it was cut short while in use\n");
+        setenv("FONTCONFIG_FILE", QUILLMERE_TEST_FONTS_CONF, 1);
+    }
+}
+
 TEST_F(CliTest, DevicesAreWrittenStraight) {
     const RunResult result = Run(GridArgs({"-o", "/dev/null", "D"}));
     EXPECT_EQ(result.Status, 0) << result.Err;
