@@ -1,6 +1,7 @@
 #include "InputLines.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <stdexcept>
 #include <string>
@@ -33,8 +34,10 @@ bool InputLines::Fill() {
     size_t got = 0;
     if (int error = 0; !ReadStandardInput(FBuffer.data() + old, ReadBytes, got, error)) {
         FBuffer.resize(old);
-        throw std::runtime_error(std::string("cannot read standard input: ") +
-                                 std::strerror(error));
+        throw std::runtime_error("cannot read standard input: " +
+                                 (error == EILSEQ ? "it is no " + InputCharset() +
+                                                        " text, the character set of the locale"
+                                                  : std::string(std::strerror(error))));
     }
     FBuffer.resize(old + got);
     if (got == 0) FEnded = true;

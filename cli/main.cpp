@@ -109,7 +109,13 @@ quillmere::PictureWriter WriterFor(const CliOptions& options) {
 int Run(int argc, char** argv) {
     quillmere::UseFaceCacheFile();
     // The arguments as UTF-8, whatever the system gave them as.
-    std::vector<std::string> arguments = quillmere::CommandLineArguments(argc, argv);
+    std::vector<std::string> arguments;
+    try {
+        arguments = quillmere::CommandLineArguments(argc, argv);
+    } catch (const quillmere::UnreadableArgument& unreadable) {
+        ReportError(std::string(unreadable.what()) + " (see '" + ProgramName + " --help')");
+        return 2;
+    }
     std::vector<char*> pointers;
     for (std::string& argument : arguments) pointers.push_back(argument.data());
     pointers.push_back(nullptr);

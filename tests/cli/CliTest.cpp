@@ -1328,6 +1328,52 @@ TEST_F(CliTest, VerboseLinesShowNamesEscaped) {
     }
 }
 
+// Under a locale whose character set is GB18030 the arguments and standard input come in it:
+// they draw what they say, as UTF-8 does under a UTF-8 locale. Bytes that are no GB18030 text
+// are refused with one line, never drawn as boxes.
+TEST_F(CliTest, AGb18030LocaleGivesTextInItsCharacterSet) {
+    const std::string nihao = "\xC4\xE3\xBA\xC3";  // 你好
+    const std::string hao = "\xBA\xC3";            // 好
+    // One byte ahead, so that reads end inside characters too.
+    std::string manyGb = "B", manyUtf8 = "B";
+    for (int i = 0; i < 100'000; ++i) manyGb += hao, manyUtf8 += "好";
+    const std::vector<std::string> small = {"-s", "1", "--dpi", "72"};
+    const RunResult utf8Text = Run(GridArgs({"--solid", "好", "B你好"}));
+    const RunResult utf8Lines = Run(small, manyUtf8 + "\n你好\n");
+    const RunResult boxes = Run(GridArgs({"--solid", "好", "B\uFFFD\uFFFD\uFFFD"}));
+    ASSERT_EQ(utf8Text.Status, 0) << utf8Text.Err;
+    ASSERT_NE(utf8Text.Out, boxes.Out);
+
+    quillmere::test::ScopedEnvironment environment;
+    environment.Set("LC_ALL", "zh_CN.GB18030");
+    const RunResult text = Run(GridArgs({"--solid", hao, "B" + nihao}));
+    EXPECT_EQ(text.Status, 0) << text.Err;
+    EXPECT_EQ(text.Out, utf8Text.Out);
+    const RunResult lines = Run(small, manyGb + "\n" + nihao + "\n");
+    EXPECT_EQ(lines.Status, 0) << lines.Err;
+    EXPECT_TRUE(lines.Out == utf8Lines.Out);
+
+    struct Refused {
+        std::vector<std::string> Args;
+        std::string Input;
+        int Status;
+    };
+    const std::vector<Refused> refused = {
+        {GridArgs({"B\x81"}), "", 2},
+        {GridArgs({"--solid", "\xFF", "B"}), "", 2},
+        {GridArgs({}), "B\x81\nB\n", 1},
+        {GridArgs({}), "B" + nihao + "\x81", 1},  // a character cut off at the end
+    };
+    for (const Refused& c : refused) {
+        SCOPED_TRACE(c.Args.back() + "|" + c.Input);
+        const RunResult result = Run(c.Args, c.Input);
+        EXPECT_EQ(result.Status, c.Status);
+        EXPECT_EQ(result.Out, "");
+        EXPECT_EQ(std::count(result.Err.begin(), result.Err.end(), '\n'), 1) << result.Err;
+        EXPECT_NE(result.Err.find("no GB18030 text"), std::string::npos) << result.Err;
+    }
+}
+
 // A font file cut short while the tool draws from it (a new version copied over it in place)
 // never ends the tool with a signal, for a font file and for a face that fontconfig found alike.
 // What the tool read of the file before the cut (all of a small file) it draws on from; a glyph it
