@@ -195,14 +195,21 @@ void TMainForm::FormDestroy() { SaveSettings(); }
 QString TMainForm::SettingsPath() const { return FFolders.SettingsFile; }
 
 void TMainForm::LoadSettings() {
-    FOptions = quillmere::LoadOptions(QDir::toNativeSeparators(SettingsPath()).toStdString());
+    const std::string path = QDir::toNativeSeparators(SettingsPath()).toStdString();
+    std::string failure;
+    const std::optional<quillmere::TAppOptions> stored = quillmere::ReadOptions(path, failure);
+    // A file that cannot be read whole gives the defaults, and is never written over.
+    FSettingsRefused = !stored;
+    FOptions = stored.value_or(quillmere::TAppOptions{});
     const QString skin = QString::fromStdString(FOptions.SkinName);
     // A stored skin that is no file (or no longer one) is skipped; the name is kept all the same.
     if (!skin.isEmpty() && QFileInfo(skin).isFile()) SkinData.SetSkinFile(skin);
     SyncArrangement();
+    if (FSettingsRefused) throw std::runtime_error("Unable to read " + path + " (" + failure + ")");
 }
 
 void TMainForm::SaveSettings() {
+    if (FSettingsRefused) return;
     // An installed program's settings folder comes with the first save; a failure shows as the
     // file's own.
     QDir().mkpath(QFileInfo(SettingsPath()).path());

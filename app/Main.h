@@ -93,4 +93,5 @@ private:
     QSize FShownOuterSize;                        // the size the first status-bar panel shows last
     QShortcut* FStopShortcut = nullptr;           // Esc, while the whole of a picture is being made
     quillmere::PictureOutput* FOutput = nullptr;  // the pictures in the editor
+    bool FSettingsRefused = false;  // the settings file could not be read: never saved
 };

@@ -91,7 +91,7 @@ std::optional<std::string> ReadBoundedFile(const fs::path& path, uint64_t maxByt
     return bytes;
 }
 
-FileContents ReadFileBytes(const fs::path& path) {
+FileContents ReadFileBytes(const fs::path& path, uint64_t maxBytes) {
     FileDescriptor descriptor(open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
     if (descriptor.Get() < 0) {
         const bool missing = errno == ENOENT || errno == ENOTDIR;
@@ -102,6 +102,9 @@ FileContents ReadFileBytes(const fs::path& path) {
     if (!S_ISREG(status.st_mode)) {
         return {FileState::Unreadable, {}, S_ISDIR(status.st_mode) ? EISDIR : EINVAL};
     }
+    if (status.st_size < 0 || static_cast<uint64_t>(status.st_size) > maxBytes) {
+        return {FileState::Unreadable, {}, EFBIG};
+    }
     std::string bytes;
     bytes.reserve(static_cast<size_t>(status.st_size));
     char buffer[65536];
@@ -111,6 +114,9 @@ FileContents ReadFileBytes(const fs::path& path) {
         if (got < 0) {
             if (errno == EINTR) continue;
             return {FileState::Unreadable, {}, errno};
+        }
+        if (static_cast<uint64_t>(got) > maxBytes - bytes.size()) {
+            return {FileState::Unreadable, {}, EFBIG};
         }
         bytes.append(buffer, static_cast<size_t>(got));
     }

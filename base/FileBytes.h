@@ -47,10 +47,11 @@ struct FileContents {
 std::optional<std::string> ReadBoundedFile(const std::filesystem::path& path, uint64_t maxBytes,
                                            std::string* failure = nullptr);
 
-// The whole file. Missing when nothing is at the path (or a folder on the way is a file);
-// Unreadable when something is there that cannot be read as a plain file: no permission, a
-// folder, a device or pipe (never waited on).
-FileContents ReadFileBytes(const std::filesystem::path& path);
+// The whole file, of at most `maxBytes` bytes. Missing when nothing is at the path (or a folder
+// on the way is a file); Unreadable when something is there that cannot be read as a plain file:
+// no permission, a folder, a device or pipe (never waited on), or a file larger than `maxBytes`
+// (EFBIG), growing past it while it is read included.
+FileContents ReadFileBytes(const std::filesystem::path& path, uint64_t maxBytes);
 
 // A file's new contents, written piece by piece and put in place whole or not at all: the bytes
 // go to a new file in the same folder, which Commit syncs and renames over the path. A symbolic
@@ -90,6 +91,8 @@ public:
 
     bool Ok() const { return FError == 0; }
     int Error() const { return FError; }
+    // The new file the bytes go to until Commit; empty where none was made.
+    const std::filesystem::path& NewFilePath() const { return FTemporary; }
 
     bool Write(std::string_view bytes);
     bool Commit();

@@ -144,7 +144,7 @@ std::optional<std::string> ReadBoundedFile(const fs::path& path, uint64_t maxByt
     return bytes;
 }
 
-FileContents ReadFileBytes(const fs::path& path) {
+FileContents ReadFileBytes(const fs::path& path, uint64_t maxBytes) {
     const Handle file(OpenForReading(path));
     if (!file.Valid()) {
         const int error = LastErrno();
@@ -156,6 +156,7 @@ FileContents ReadFileBytes(const fs::path& path) {
     if (const int refused = RefusedKind(file.Get(), size); refused != 0) {
         return {FileState::Unreadable, {}, refused};
     }
+    if (size > maxBytes) return {FileState::Unreadable, {}, EFBIG};
     std::string bytes;
     bytes.reserve(static_cast<size_t>(size));
     char buffer[65536];
@@ -165,6 +166,7 @@ FileContents ReadFileBytes(const fs::path& path) {
             return {FileState::Unreadable, {}, LastErrno()};
         }
         if (got == 0) break;
+        if (got > maxBytes - bytes.size()) return {FileState::Unreadable, {}, EFBIG};
         bytes.append(buffer, got);
     }
     return {FileState::Read, std::move(bytes)};

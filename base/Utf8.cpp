@@ -124,6 +124,82 @@ bool IsValidUtf8(std::string_view text) {
     return again == text;
 }
 
+std::string Utf8FromUtf16Le(std::string_view bytes, bool* valid) {
+    const auto unit = [&bytes](size_t i) {
+        return static_cast<char32_t>(static_cast<unsigned char>(bytes[2 * i]) |
+                                     static_cast<unsigned char>(bytes[2 * i + 1]) << 8);
+    };
+    const size_t units = bytes.size() / 2;
+    bool whole = bytes.size() % 2 == 0;
+    std::string text;
+    text.reserve(bytes.size() + bytes.size() / 2);
+    for (size_t i = 0; i < units; ++i) {
+        const char32_t first = unit(i);
+        if (first < 0xD800 || first > 0xDFFF) {
+            AppendUtf8(text, first);
+        } else if (first <= 0xDBFF && i + 1 < units && unit(i + 1) >= 0xDC00 &&
+                   unit(i + 1) <= 0xDFFF) {
+            AppendUtf8(text, 0x10000 + ((first - 0xD800) << 10) + (unit(i + 1) - 0xDC00));
+            ++i;
+        } else {
+            AppendUtf8(text, Replacement);
+            whole = false;
+        }
+    }
+    if (bytes.size() % 2 != 0) AppendUtf8(text, Replacement);
+    if (valid != nullptr) *valid = whole;
+    return text;
+}
+
+std::string Utf16LeFromUtf8(std::string_view utf8) {
+    std::string bytes;
+    bytes.reserve(utf8.size() * 2);
+    const auto put = [&bytes](char32_t unit) {
+        bytes += static_cast<char>(unit & 0xFF);
+        bytes += static_cast<char>(unit >> 8);
+    };
+    for (const char32_t c : DecodeUtf8(utf8)) {
+        if (c < 0x10000) {
+            put(c);
+        } else {
+            put(0xD800 + ((c - 0x10000) >> 10));
+            put(0xDC00 + ((c - 0x10000) & 0x3FF));
+        }
+    }
+    return bytes;
+}
+
+std::string EscapeControls(std::string_view text) {
+    // Controls, the line and paragraph separators, and the directional formatting characters.
+    const auto escaped = [](char32_t c) {
+        return c < 0x20 || (c >= 0x7F && c <= 0x9F) || (c >= 0x2028 && c <= 0x202E) ||
+               (c >= 0x2066 && c <= 0x2069) || c == 0x200E || c == 0x200F || c == 0x061C;
+    };
+    constexpr std::string_view Digits = "0123456789ABCDEF";
+    std::string shown;
+    shown.reserve(text.size());
+    for (size_t at = 0; at < text.size();) {
+        const Utf8Sequence decoded = DecodeFirstUtf8(text.substr(at));
+        if (decoded.Length == 0) {
+            const auto byte = static_cast<unsigned char>(text[at++]);
+            shown += "\\x";
+            shown += Digits[byte >> 4];
+            shown += Digits[byte & 15];
+        } else if (escaped(decoded.Code)) {
+            std::string hex;
+            for (char32_t c = decoded.Code; c != 0 || hex.empty(); c >>= 4) {
+                hex.insert(hex.begin(), Digits[c & 15]);
+            }
+            shown += "\\u{" + hex + "}";
+            at += decoded.Length;
+        } else {
+            shown += text.substr(at, decoded.Length);
+            at += decoded.Length;
+        }
+    }
+    return shown;
+}
+
 std::filesystem::path PathFromUtf8(std::string_view utf8) {
     return std::filesystem::path(
         std::u8string(reinterpret_cast<const char8_t*>(utf8.data()), utf8.size()));

@@ -34,6 +34,19 @@ size_t Utf8SequenceSpan(std::string_view text);
 // Whether every byte of `text` belongs to a valid UTF-8 sequence of a character.
 bool IsValidUtf8(std::string_view text);
 
+// UTF-16LE bytes as UTF-8. A lone surrogate, and an odd last byte, become U+FFFD; `valid`, when
+// given, tells whether there were none.
+std::string Utf8FromUtf16Le(std::string_view bytes, bool* valid = nullptr);
+
+// UTF-8 as UTF-16LE bytes; a byte that starts no valid sequence becomes U+FFFD.
+std::string Utf16LeFromUtf8(std::string_view utf8);
+
+// `text` fit for one line of a message: control characters (tab and line breaks among them),
+// the line and paragraph separators and the controls that reorder text as "\u{N}", and every
+// byte that is not part of valid UTF-8 as "\xNN"; all else as it is. A terminal shows the
+// result as text, whatever `text` held.
+std::string EscapeControls(std::string_view text);
+
 // A path named by UTF-8 text, and a path's name as UTF-8, alike on every system (a path made
 // from a plain narrow string takes the system's narrow encoding, which on Windows is not UTF-8).
 std::filesystem::path PathFromUtf8(std::string_view utf8);

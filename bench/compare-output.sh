@@ -8,6 +8,7 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 # Each build keeps its own cache of face lookups, so both look faces up the same way.
 export XDG_CACHE_HOME=$work/cache
+mkdir -p "$XDG_CACHE_HOME"  # the face cache goes only into a folder that is there
 # The system's fonts and the test font.
 cat >"$work/fonts.conf" <<CONF
 <?xml version="1.0"?>

@@ -26,6 +26,7 @@ floor=$bin/quillmere_freetype_floor
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 export XDG_CACHE_HOME=$work/cache
+mkdir -p "$XDG_CACHE_HOME"  # the face cache goes only into a folder that is there
 
 # The 500 most common Chinese characters; texts pick from them with a fixed pseudo-random walk,
 # so repeats occur as in real text.

@@ -47,10 +47,12 @@ struct Ending {
     std::string Text;
 };
 
-// A usage error: one line for standard error, exit status 2.
+// A usage error: one line for standard error, exit status 2. What the arguments put into it
+// shows escaped, so that it stays one line and drives no terminal.
 [[noreturn]] void UsageError(const std::string& message) {
-    throw Ending{ArgumentsEnd::UsageError, std::string(ProgramName) + ": " + message + " (see '" +
-                                               ProgramName + " --help')\n"};
+    throw Ending{ArgumentsEnd::UsageError, std::string(ProgramName) + ": " +
+                                               EscapeControls(message) + " (see '" + ProgramName +
+                                               " --help')\n"};
 }
 
 [[noreturn]] void Print(std::string text) { throw Ending{ArgumentsEnd::Print, std::move(text)}; }
@@ -123,12 +125,20 @@ void CheckCombinations(const CliOptions& options) {
     }
 }
 
+// A settings file named on the command line must be there and be read whole: defaults in place
+// of a file that could not be read would draw something other than what it says.
 void ApplySettingsFile(CliOptions& options) {
+    const std::filesystem::path path = PathFromUtf8(options.SettingsPath);
     std::error_code error;
-    if (!std::filesystem::is_regular_file(options.SettingsPath, error)) {
+    if (std::filesystem::status(path, error).type() == std::filesystem::file_type::not_found) {
         UsageError("no settings file at '" + options.SettingsPath + "'");
     }
-    const TAppOptions stored = LoadOptions(options.SettingsPath);
+    std::string failure;
+    const std::optional<TAppOptions> read = ReadOptions(path, failure);
+    if (!read) {
+        UsageError("cannot read the settings file '" + options.SettingsPath + "': " + failure);
+    }
+    const TAppOptions& stored = *read;
     options.Font.Name = stored.FontName;
     options.Font.Points = stored.FontHeight;
     options.Horizontal = stored.Horizontal;
@@ -196,7 +206,10 @@ CliOptions ReadArguments(int argc, char** argv) {
     scanned.push_back(nullptr);
     int code = 0;
     while ((code = getopt_long(argc, scanned.data(), shortOptions, longOptions, nullptr)) != -1) {
-        if (code == OptSettings) options.SettingsPath = optarg;
+        if (code != OptSettings) continue;
+        // An empty path would quietly mean "no settings file".
+        if (*optarg == '\0') UsageError("--settings takes the path of a settings file");
+        options.SettingsPath = optarg;
     }
     if (!options.SettingsPath.empty()) ApplySettingsFile(options);
     optind = 0;
@@ -231,6 +244,8 @@ CliOptions ReadArguments(int argc, char** argv) {
                 options.ListFonts = true;
                 break;
             case 'o':
+                // An empty path would quietly mean standard output.
+                if (*optarg == '\0') UsageError("-o takes the path of a file to write");
                 options.OutPath = optarg;
                 break;
             case OptVerbose:

@@ -2,7 +2,9 @@
 
 #include <cstddef>
 #include <exception>
+#include <functional>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -25,8 +27,19 @@ int BrokenPipeStatus();
 // The status the tool ends with when it was interrupted, as a shell reports SIGINT.
 int InterruptedStatus();
 
-// The program's arguments as UTF-8, the program's own name first.
+// An argument that is no text in the character set it comes in: a usage error.
+struct UnreadableArgument final : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+// The program's arguments as UTF-8, the program's own name first. Where the locale's character
+// set is neither UTF-8 nor ASCII (GB18030, say), the arguments are taken in it and turned into
+// UTF-8; one that is no text in it throws UnreadableArgument, which names the character set.
 std::vector<std::string> CommandLineArguments(int argc, char** argv);
+
+// The character set that arguments and standard input come in ("UTF-8" where the locale names
+// none other).
+std::string InputCharset();
 
 // Readies the console: on Windows Ctrl+C, Ctrl+Break and closing the console make the next
 // read or write of the tool throw Interrupted, and the system waits a moment for it to end.
@@ -34,6 +47,16 @@ void PrepareConsole();
 
 // Throws Interrupted once the console asked the tool to stop.
 void ThrowIfInterrupted();
+
+// Names the file that a quit signal (SIGINT, SIGHUP, SIGTERM) removes before it ends the tool,
+// as it ends it at once wherever the tool is, waiting for input or busy drawing: the new file of
+// an output file that is not in place yet. Null names none; the text must last while named. On
+// Windows a stop unwinds the tool instead, which removes the file, and nothing is named.
+void RemoveOnQuit(const char* path);
+
+// Runs `step` with the quit signals held back, so that none comes between the making of a file
+// and its naming to RemoveOnQuit.
+void WithQuitSignalsHeld(const std::function<void()>& step);
 
 // Whether standard output is a terminal (a console).
 bool StandardOutputIsTerminal();
@@ -45,8 +68,9 @@ std::optional<int> TerminalWidth();
 // as text on a console, written as they are elsewhere. False with errno's value in `error`.
 bool WriteStandardStream(int stream, std::string_view bytes, int& error);
 
-// Reads up to `size` bytes of standard input (UTF-8 from a console); 0 at its end. False with
-// errno's value in `error`.
+// Reads up to `size` bytes of standard input as UTF-8 (from a console's text, or from the
+// locale's character set where that is another); 0 at its end. False with errno's value in
+// `error`: EILSEQ where the input is no text in InputCharset().
 bool ReadStandardInput(char* buffer, size_t size, size_t& got, int& error);
 
 // A device or pipe at `path` (UTF-8), opened for writing: the descriptor, or -1 with errno's

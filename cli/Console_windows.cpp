@@ -156,6 +156,9 @@ std::vector<std::string> CommandLineArguments(int, char**) {
     return arguments;
 }
 
+// Arguments come as UTF-16 and a console's input as its text: UTF-8 is all the tool is given.
+std::string InputCharset() { return "UTF-8"; }
+
 void PrepareConsole() {
     DuplicateHandle(GetCurrentProcess(), GetCurrentThread(), GetCurrentProcess(), &MainThread, 0,
                     FALSE, DUPLICATE_SAME_ACCESS);
@@ -176,6 +179,11 @@ void PrepareConsole() {
 void ThrowIfInterrupted() {
     if (Stopping) throw Interrupted();
 }
+
+// A stop unwinds the tool, and the file goes with the object that made it.
+void RemoveOnQuit(const char*) {}
+
+void WithQuitSignalsHeld(const std::function<void()>& step) { step(); }
 
 bool StandardOutputIsTerminal() { return IsConsole(GetStdHandle(STD_OUTPUT_HANDLE)); }
 

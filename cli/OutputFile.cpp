@@ -26,7 +26,11 @@ OutputFile::OutputFile(const std::string& path) : FName(path.empty() ? "standard
         if (FDescriptor < 0) Fail(error);
         FOwnDescriptor = true;
     } else {
-        FReplacement = std::make_unique<FileReplacement>(PathFromUtf8(path));
+        WithQuitSignalsHeld([&] {
+            FReplacement = std::make_unique<FileReplacement>(PathFromUtf8(path));
+            FNewFile = Utf8FromPath(FReplacement->NewFilePath());
+            if (!FNewFile.empty()) RemoveOnQuit(FNewFile.c_str());
+        });
         if (!FReplacement->Ok()) Fail(FReplacement->Error());
     }
     FBuffer.reserve(BufferBytes);
@@ -35,6 +39,9 @@ OutputFile::OutputFile(const std::string& path) : FName(path.empty() ? "standard
 OutputFile::~OutputFile() {
     int error = 0;
     if (FOwnDescriptor) (void)CloseDescriptor(FDescriptor, error);
+    // The new file goes first, so that a quit signal never finds it unnamed.
+    FReplacement.reset();
+    if (!FNewFile.empty()) RemoveOnQuit(nullptr);
 }
 
 void OutputFile::Fail(int error) const {
@@ -78,6 +85,7 @@ void OutputFile::Commit() {
     ThrowIfInterrupted();
     if (FReplacement) {
         if (!FReplacement->Commit()) Fail(FReplacement->Error());
+        RemoveOnQuit(nullptr);  // in place: nothing is left for a quit signal to remove
     } else if (FOwnDescriptor) {
         const int descriptor = FDescriptor;
         FOwnDescriptor = false;

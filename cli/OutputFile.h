@@ -41,6 +41,7 @@ private:
     int FDescriptor = -1;
     bool FOwnDescriptor = false;
     std::unique_ptr<FileReplacement> FReplacement;
+    std::string FNewFile;  // the replacement's new file, which a quit signal removes
     std::string FBuffer;
 };
 

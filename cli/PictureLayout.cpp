@@ -37,6 +37,13 @@ size_t InkLine::Columns(size_t solidWidth, size_t blankWidth) const {
     return separators * SeparatorWidth + FInked * solidWidth + (FPixels - FInked) * blankWidth;
 }
 
+uint64_t InkLine::Bytes(const FillTexts& fill) const {
+    uint64_t separators = 0;
+    for (const Piece& piece : FPieces) separators += piece.Separated ? 1 : 0;
+    return separators * BlockSeparator.size() + uint64_t{FInked} * fill.SolidText.size() +
+           uint64_t{FPixels - FInked} * fill.BlankText.size();
+}
+
 void InkLine::Expand(const FillTexts& fill, size_t indent, bool findInk, PictureLine& line) const {
     const std::string_view solid = fill.SolidText, blank = fill.BlankText;
     size_t separators = 0;
@@ -77,6 +84,15 @@ void Picture::ForEachLine(const std::function<void(const PictureLine&)>& use, bo
             use(line);
         }
     }
+}
+
+uint64_t Picture::Bytes() const {
+    uint64_t bytes = 0;
+    for (const Row& row : FRows) {
+        if (row.BlankLineBefore) ++bytes;
+        for (const InkLine& line : row.Lines) bytes += row.Indent + line.Bytes(FFill) + 1;
+    }
+    return bytes;
 }
 
 PictureLayout::PictureLayout(PictureTextEngine& engine, FontSpec font, FillTexts fill,

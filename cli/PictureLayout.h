@@ -43,6 +43,9 @@ public:
     // The terminal columns the line takes in the fill texts of those widths.
     size_t Columns(size_t solidWidth, size_t blankWidth) const;
 
+    // The bytes Expand makes of the line in those fill texts, without the indent.
+    uint64_t Bytes(const FillTexts& fill) const;
+
 private:
     // A piece in four bytes, as small as the pixels it may hold: its pixels, and whether the
     // separator stands before it.
@@ -63,6 +66,10 @@ class Picture final {
 public:
     // The terminal columns of the widest line.
     size_t Width() const { return FWidth; }
+
+    // The bytes of the picture as plain text: every line with its indent and its line break,
+    // and the blank lines between rows.
+    uint64_t Bytes() const;
 
     // Every line in order; the ink ranges are found only when asked for.
     void ForEachLine(const std::function<void(const PictureLine&)>& use, bool findInk) const;

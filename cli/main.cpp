@@ -32,10 +32,11 @@ using quillmere::cli::MaxColumns;
 using quillmere::cli::ProgramName;
 
 // One line on standard error, shown right on a console; a failure to write it changes nothing.
+// Names and texts from the arguments show escaped, so that the message stays one line.
 void ReportError(const std::string& message) {
     int error = 0;
-    (void)quillmere::WriteStandardStream(2, std::string(ProgramName) + ": " + message + "\n",
-                                         error);
+    (void)quillmere::WriteStandardStream(
+        2, std::string(ProgramName) + ": " + quillmere::EscapeControls(message) + "\n", error);
 }
 
 // A picture text larger than the bound is refused before any of it is drawn.
@@ -46,6 +47,26 @@ void CheckBound(uint64_t bytes, uint64_t bound) {
     throw std::runtime_error("the picture text would take up to " + size +
                              " bytes, more than the bound of " + std::to_string(bound) +
                              " bytes (see --max-output)");
+}
+
+// Bytes past the bound are never written, whatever a measure before them said.
+void CheckWritten(uint64_t bytes, uint64_t bound) {
+    if (bytes <= bound) return;
+    throw std::runtime_error("the output takes more than the bound of " + std::to_string(bound) +
+                             " bytes (see --max-output)");
+}
+
+// The most characters a line of standard input may have for its picture to fit in `left` bytes:
+// side by side every character puts the block separator before each of its block's rows, and
+// stacked every row is a line with its line break. A trimmed picture is measured untrimmed, as
+// every picture is before it is drawn. At a size that draws no block a picture holds nothing of
+// its line, and a line may have as many characters as the bound has bytes.
+uint64_t MaxLineCharacters(quillmere::PictureTextEngine& engine, const CliOptions& options,
+                           uint64_t left) {
+    const uint64_t rows = engine.EstimateOutput(true, " ", options.Font, {}).Lines;
+    const uint64_t perCharacter =
+        rows * (options.Horizontal ? quillmere::BlockSeparator.size() : 1);
+    return perCharacter == 0 ? options.MaxOutput : left / perCharacter;
 }
 
 // Colours turn text into ansi by themselves only where they show: on a terminal.
@@ -88,7 +109,13 @@ quillmere::PictureWriter WriterFor(const CliOptions& options) {
 int Run(int argc, char** argv) {
     quillmere::UseFaceCacheFile();
     // The arguments as UTF-8, whatever the system gave them as.
-    std::vector<std::string> arguments = quillmere::CommandLineArguments(argc, argv);
+    std::vector<std::string> arguments;
+    try {
+        arguments = quillmere::CommandLineArguments(argc, argv);
+    } catch (const quillmere::UnreadableArgument& unreadable) {
+        ReportError(std::string(unreadable.what()) + " (see '" + ProgramName + " --help')");
+        return 2;
+    }
     std::vector<char*> pointers;
     for (std::string& argument : arguments) pointers.push_back(argument.data());
     pointers.push_back(nullptr);
@@ -141,12 +168,20 @@ int Run(int argc, char** argv) {
         total = bytes > UINT64_MAX - total ? UINT64_MAX : total + bytes;
         CheckBound(total, options.MaxOutput);
     };
+    // Every byte that goes out counts against the bound as well, the HTML page and the colour
+    // codes among them: what a picture's measure leaves out cannot pass the bound either.
+    uint64_t written = 0;
+    auto write = [&](std::string_view bytes) {
+        written += bytes.size();
+        CheckWritten(written, options.MaxOutput);
+        output.Write(bytes);
+    };
     // Each text is measured before it is drawn, then written out slice by slice as it is made.
     std::function<void(std::string_view)> render = [&](std::string_view text) {
         count(estimate(text, options.Fill));
         engine.WriteText(options.Horizontal, text, options.Font, options.Fill, options.Trim,
-                         [&output](std::string_view slice) {
-                             output.Write(slice);
+                         [&write](std::string_view slice) {
+                             write(slice);
                              return true;
                          });
     };
@@ -155,20 +190,27 @@ int Run(int argc, char** argv) {
     if (options.Styled()) {
         layout.emplace(engine, options.Font, options.Fill, LayoutFor(options));
         writer.emplace(WriterFor(options));
-        output.Write(writer->Begin());
+        write(writer->Begin());
         // A laid-out picture holds its pixels before it is written (a bit each, and four bytes
         // a block's row), so it is measured as one-byte fill texts as well as with its own: that
-        // bounds it even where the fill texts are empty.
+        // bounds it even where the fill texts are empty. Once laid out, the indent that aligns
+        // its rows and the blank lines between them count too, before any of it is written.
         render = [&](std::string_view text) {
-            count(std::max(estimate(text, options.Fill), estimate(text, {"#", " "})));
-            writer->Write(layout->Compose(text),
-                          [&](std::string_view part) { output.Write(part); });
+            const uint64_t measured =
+                std::max(estimate(text, options.Fill), estimate(text, {"#", " "}));
+            count(measured);
+            const quillmere::Picture picture = layout->Compose(text);
+            if (const uint64_t bytes = picture.Bytes(); bytes > measured) count(bytes - measured);
+            writer->Write(picture, write);
         };
     }
     if (options.Text) {
         render(*options.Text);
     } else {
-        quillmere::InputLines input;
+        quillmere::InputLines input([&] {
+            return MaxLineCharacters(engine, options,
+                                     options.MaxOutput - std::min(total, options.MaxOutput));
+        });
         std::string line;
         while (input.Next(line)) {
             render(line);
@@ -177,7 +219,7 @@ int Run(int argc, char** argv) {
             if (input.Waiting()) output.Flush();
         }
     }
-    if (writer) output.Write(writer->End());
+    if (writer) write(writer->End());
     output.Commit();
     // After the picture, so that a failure still ends with its one line.
     if (!parsed.Warning.empty()) (void)quillmere::WriteStandardStream(2, parsed.Warning, error);

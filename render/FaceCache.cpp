@@ -176,12 +176,18 @@ void AddConfiguredPaths(const std::string& configFile, std::set<std::string>& pa
 
 }  // namespace
 
-fs::path DefaultFaceCachePath() {
+FaceCachePlace DefaultFaceCachePlace() {
     const std::string cache = XdgBaseFolder("XDG_CACHE_HOME", "/.cache");
-    return cache.empty() ? fs::path() : fs::path(cache) / "quillmere" / "faces";
+    if (cache.empty()) return {};
+    // ~/.cache may be made, in a home folder that is there; a folder XDG_CACHE_HOME names must be
+    // there itself.
+    const std::string home = HomeFolder();
+    const bool belowHome = !home.empty() && cache == home + "/.cache";
+    return {belowHome ? fs::path(home) : fs::path(cache), fs::path(cache) / "quillmere" / "faces"};
 }
 
-FaceCache::FaceCache(fs::path file, const std::string& configuration) : FFile(std::move(file)) {
+FaceCache::FaceCache(fs::path root, fs::path file, const std::string& configuration)
+    : FRoot(std::move(root)), FFile(std::move(file)) {
     uint64_t hash = Fnv1a(configuration);
     hash = Fnv1a(std::to_string(FcGetVersion()) + '\n', hash);
     for (const char* name : FontconfigEnvironment) {
@@ -357,8 +363,17 @@ void FaceCache::Store(const std::string& faceName, const FontFile& file,
 
     // Replaced whole; any failure leaves the old file as it was. Whatever is at the path is the
     // program's own file, replaced as it is.
+    // The folders on the way are made one at a time below the root, so that none is made where
+    // the root itself is missing.
     std::error_code error;
-    fs::create_directories(FFile.parent_path(), error);
+    if (!fs::is_directory(FRoot, error)) return;
+    fs::path folder = FRoot;
+    for (const fs::path& part : FFile.parent_path().lexically_relative(FRoot)) {
+        if (part == "." || part == "..") return;
+        folder /= part;
+        fs::create_directory(folder, error);
+        if (error) return;
+    }
     FileReplacement::Style style;
     style.LikeOldFile = false;
     style.Durable = false;  // answers that are lost are simply asked for again

@@ -24,7 +24,11 @@ class FaceCache final {
 public:
     // `configuration` stands for whatever else the answers depend on (the program's own
     // fontconfig rules): a file written under another one is not used.
-    FaceCache(std::filesystem::path file, const std::string& configuration);
+    // The file is `file`, below `root`: a folder that must be there already, below which the
+    // folders on the way to the file are made as it is written. Nothing is written while the
+    // root is no folder.
+    FaceCache(std::filesystem::path root, std::filesystem::path file,
+              const std::string& configuration);
 
     // The stored resolution of the face name, if the file holds one that is still valid.
     std::optional<FontFile> Find(const std::string& faceName);
@@ -50,6 +54,7 @@ private:
     static Stamp StampOf(const std::string& path);
     static std::vector<Stamp> CurrentStamps();
 
+    std::filesystem::path FRoot;
     std::filesystem::path FFile;
     std::string FContext;  // a digest of the configuration, environment and library version
     bool FLoaded = false;
@@ -58,8 +63,14 @@ private:
     std::map<std::string, FontFile> FFaces;
 };
 
-// $XDG_CACHE_HOME/quillmere/faces (~/.cache when XDG_CACHE_HOME is unset or relative); empty
-// when neither is known.
-std::filesystem::path DefaultFaceCachePath();
+// Where the cache file goes: $XDG_CACHE_HOME/quillmere/faces (~/.cache when XDG_CACHE_HOME is
+// unset or relative), below the folder that XDG_CACHE_HOME names, or the home folder: only
+// those folders that go below one that is there are ever made, never the home folder itself.
+// Empty when neither is known.
+struct FaceCachePlace {
+    std::filesystem::path Root;
+    std::filesystem::path File;
+};
+FaceCachePlace DefaultFaceCachePlace();
 
 }  // namespace quillmere

@@ -134,7 +134,8 @@ FontFile MatchFace(const std::string& faceName) {
         const std::lock_guard lock(mutex);
         if (auto found = matched.find(faceName); found != matched.end()) return found->second;
         if (FaceCacheWanted && !stored) {
-            stored = std::make_unique<FaceCache>(DefaultFaceCachePath(), AliasConfig);
+            const FaceCachePlace place = DefaultFaceCachePlace();
+            stored = std::make_unique<FaceCache>(place.Root, place.File, AliasConfig);
         }
         // A stored answer that cannot be drawn from (a file made unreadable, or replaced with
         // something else where its folder did not change) gives way to fontconfig's.

@@ -1,7 +1,10 @@
 #include "GlyphRasterizer_p.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstdint>
+#include <memory>
 #include <mutex>
 
 #include <ft2build.h>
@@ -23,6 +26,7 @@ constexpr int64_t MaxEmPixels = 0xFFFF;
 constexpr size_t MaxFontFileBytes = size_t{256} << 20;
 
 constexpr const char* NoLineHeight = "its line height is zero or less";
+constexpr const char* CutShort = "it was cut short while in use";
 
 }  // namespace
 
@@ -112,11 +116,54 @@ std::shared_ptr<const MappedFontFile> OpenFontFileOnce(const std::string& path,
 
 }  // namespace
 
-// A face of a font file as FreeType reads it from the file's one mapping.
+// The blocks of a font file that a face's reads touched last, so that FreeType's many small reads
+// of a file it does not see in memory (a glyph's metrics, its place in the tables) cost a copy
+// rather than a system call each. Reads of more than a block go to the file as they are.
+class BlockCache final {
+public:
+    // Copies `count` bytes at `offset` of the file, which is `size` bytes long, into `buffer`: the
+    // bytes copied, fewer where the file came short.
+    size_t Read(const MappedFontFile& file, size_t size, size_t offset, unsigned char* buffer,
+                size_t count) {
+        if (count > BlockBytes) return file.Read(offset, buffer, count);
+        size_t copied = 0;
+        while (copied < count && offset + copied < size) {
+            const size_t at = offset + copied;
+            Slot& slot = FSlots[(at / BlockBytes) % FSlots.size()];
+            if (slot.Block != at / BlockBytes) {
+                if (!slot.Data) slot.Data = std::make_unique<unsigned char[]>(BlockBytes);
+                const size_t start = at / BlockBytes * BlockBytes;
+                slot.Block = at / BlockBytes;
+                slot.Bytes = file.Read(start, slot.Data.get(), std::min(BlockBytes, size - start));
+            }
+            const size_t inBlock = at % BlockBytes;
+            if (inBlock >= slot.Bytes) break;
+            const size_t piece = std::min(count - copied, slot.Bytes - inBlock);
+            std::copy_n(slot.Data.get() + inBlock, piece, buffer + copied);
+            copied += piece;
+        }
+        return copied;
+    }
+
+private:
+    static constexpr size_t BlockBytes = size_t{4} << 10;
+    struct Slot {
+        size_t Block = SIZE_MAX;
+        size_t Bytes = 0;
+        std::unique_ptr<unsigned char[]> Data;
+    };
+    std::array<Slot, 64> FSlots;
+};
+
+// A face of a font file as FreeType reads it from the file's one opening: from its bytes in
+// memory, or through a stream of this face's own that reads the bytes as FreeType asks for them.
 struct FontFace {
     std::shared_ptr<const MappedFontFile> File;
+    BlockCache Blocks;
+    FT_StreamRec Stream{};
     FT_Face Handle = nullptr;
     std::string Failure;  // why Handle is null
+    bool Cut = false;     // a read came short: the file was cut short while in use
 
     FontFace(FT_Library library, const std::string& path, int index) {
         File = OpenFontFileOnce(path, Failure);
@@ -125,12 +172,34 @@ struct FontFace {
             Failure = "FreeType cannot start";
             return;
         }
-        if (File->Data == nullptr ||
-            FT_New_Memory_Face(library, File->Data, static_cast<FT_Long>(File->Size), index,
-                               &Handle) != 0) {
-            Handle = nullptr;
-            Failure = "FreeType cannot read it as a font";
+        FT_Error error = 1;
+        if (File->Data != nullptr) {
+            error = FT_New_Memory_Face(library, File->Data, static_cast<FT_Long>(File->Size), index,
+                                       &Handle);
+        } else if (File->Size > 0) {
+            Stream.size = static_cast<unsigned long>(File->Size);
+            Stream.descriptor.pointer = this;
+            Stream.read = ReadStream;
+            FT_Open_Args arguments{};
+            arguments.flags = FT_OPEN_STREAM;
+            arguments.stream = &Stream;
+            error = FT_Open_Face(library, &arguments, index, &Handle);
         }
+        if (error != 0) {
+            Handle = nullptr;
+            Failure = Cut ? CutShort : "FreeType cannot read it as a font";
+        }
+    }
+
+    // FreeType's reads of the stream; a read of nothing is a seek, which fails past the end.
+    static unsigned long ReadStream(FT_Stream stream, unsigned long offset, unsigned char* buffer,
+                                    unsigned long count) {
+        auto* face = static_cast<FontFace*>(stream->descriptor.pointer);
+        if (count == 0) return offset <= stream->size ? 0 : 1;
+        const size_t got = face->Blocks.Read(*face->File, stream->size, offset, buffer, count);
+        // Only a read that ends before the size the file had when it was opened tells a cut.
+        if (offset < stream->size && got < std::min(count, stream->size - offset)) face->Cut = true;
+        return static_cast<unsigned long>(got);
     }
     ~FontFace() {
         if (Handle != nullptr) FT_Done_Face(Handle);
@@ -265,8 +334,9 @@ GlyphRasterizer::Face* GlyphRasterizer::FallbackFaceFor(char32_t character,
     Face* found = nullptr;
     fallback->FirstFontFor(character, [&](const FontFile& file) {
         Face& face = OpenFace(file.Path, file.Index, file.Render);
-        if (face.Handle == nullptr || FT_Get_Char_Index(face.Handle, character) == 0 ||
-            !SetSize(face, em)) {
+        if (face.Handle == nullptr || FT_Get_Char_Index(face.Handle, character) == 0) return false;
+        if (!SetSize(face, em)) {
+            if (face.Opened->Cut) throw FontFileError(face.Path, CutShort);
             return false;
         }
         found = &face;
@@ -291,7 +361,11 @@ GlyphRasterizer::Face* GlyphRasterizer::LoadCell(char32_t character, const std::
     if (emPixels <= 0 || emPixels > MaxEmPixels) return nullptr;
     const int em = static_cast<int>(emPixels);
     Face* primary = PrimaryFace(faceName, fontFile);
-    if (primary == nullptr || !SetSize(*primary, em)) return nullptr;
+    if (primary == nullptr) return nullptr;
+    if (!SetSize(*primary, em)) {
+        if (primary->Opened->Cut) throw FontFileError(primary->Path, CutShort);
+        return nullptr;
+    }
     const int64_t height = static_cast<int64_t>(primary->Ascent) + primary->Descent;
     // An outline face that states a line height may still round it to nothing at a tiny size, a
     // size without a picture; a face of bitmaps has its strike's as it is.
@@ -309,7 +383,12 @@ GlyphRasterizer::Face* GlyphRasterizer::LoadCell(char32_t character, const std::
     }
     // Where no face has the character, glyph 0 draws the face's own missing-glyph box.
     FT_Face handle = drawn->Handle;
-    if (FT_Load_Glyph(handle, glyphIndex, FreeTypeLoadFlags(drawn->Render)) != 0) return nullptr;
+    const FT_Error loaded = FT_Load_Glyph(handle, glyphIndex, FreeTypeLoadFlags(drawn->Render));
+    // A glyph that could not be read whole is no picture: the file changed under the program.
+    for (const Face* face : {primary, drawn}) {
+        if (face->Opened->Cut) throw FontFileError(face->Path, CutShort);
+    }
+    if (loaded != 0) return nullptr;
 
     const int64_t width = std::max<int64_t>(0, (handle->glyph->advance.x + 32) >> 6);
     if (height <= 0 || width * height > MaxBlockPixels) return nullptr;

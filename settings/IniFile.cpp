@@ -1,6 +1,7 @@
 #include "IniFile_p.h"
 
 #include <limits>
+#include <utility>
 
 #include "CodePage.h"
 
@@ -177,7 +178,7 @@ IniFile::LineSpan IniFile::NextLine(std::string_view bytes, size_t at) {
     return {at, end, next};
 }
 
-IniFile::IniFile(std::string_view bytes) : FBytes(bytes) {}
+IniFile::IniFile(std::string bytes) : FBytes(std::move(bytes)) {}
 
 std::string IniFile::Bytes() const {
     size_t size = 0;

@@ -28,7 +28,7 @@ public:
     static constexpr size_t MaxValueBytes = 2047;
 
     IniFile() = default;
-    explicit IniFile(std::string_view bytes);
+    explicit IniFile(std::string bytes);
 
     std::string Bytes() const;
 

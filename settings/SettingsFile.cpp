@@ -1,11 +1,15 @@
 #include "SettingsFile.h"
 
+#include <cerrno>
 #include <optional>
 #include <string>
+#include <system_error>
+#include <utility>
 
 #include "CodePage.h"
 #include "FileBytes.h"
 #include "IniFile_p.h"
+#include "Utf8.h"
 
 namespace quillmere {
 namespace {
@@ -38,18 +42,30 @@ void WriteStoredText(IniFile& ini, std::string_view key, const std::string& text
     }
 }
 
-}  // namespace
+constexpr std::string_view Utf16Mark = "\xFF\xFE";
 
-std::string SettingsFilePath(std::string_view exeDir, std::string_view appName) {
-    std::string path(exeDir);
-    if (!path.ends_with('/')) path += '/';
-    path += appName;
-    path += ".ini";
-    return path;
+// A settings file's text as the INI reader takes it, code page bytes, and the encoding it goes
+// back in.
+struct SettingsText {
+    std::string CodePageBytes;
+    bool Utf16 = false;
+    bool Valid = true;  // false where UTF-16 text held what it cannot give back
+};
+
+SettingsText TextOf(std::string file) {
+    if (!file.starts_with(Utf16Mark)) return {std::move(file)};
+    SettingsText text{{}, true};
+    text.CodePageBytes = Utf8ToCodePage(
+        Utf8FromUtf16Le(std::string_view(file).substr(Utf16Mark.size()), &text.Valid));
+    return text;
 }
 
-TAppOptions LoadOptions(const std::filesystem::path& path) {
-    const IniFile ini(ReadFileBytes(path).Bytes);
+std::string FileOf(const SettingsText& text) {
+    if (!text.Utf16) return text.CodePageBytes;
+    return std::string(Utf16Mark) + Utf16LeFromUtf8(CodePageToUtf8(text.CodePageBytes));
+}
+
+TAppOptions OptionsOf(const IniFile& ini) {
     const TAppOptions defaults;
     TAppOptions options;
     options.OpenLast = ini.ReadBool(Section, OpenLastKey, defaults.OpenLast);
@@ -63,11 +79,38 @@ TAppOptions LoadOptions(const std::filesystem::path& path) {
     return options;
 }
 
+}  // namespace
+
+std::string SettingsFilePath(std::string_view exeDir, std::string_view appName) {
+    std::string path(exeDir);
+    if (!path.ends_with('/')) path += '/';
+    path += appName;
+    path += ".ini";
+    return path;
+}
+
+std::optional<TAppOptions> ReadOptions(const std::filesystem::path& path, std::string& failure) {
+    std::error_code error;
+    if (std::filesystem::status(path, error).type() == std::filesystem::file_type::not_found) {
+        return TAppOptions{};
+    }
+    std::optional<std::string> bytes = ReadBoundedFile(path, MaxSettingsFileBytes, &failure);
+    if (!bytes) return std::nullopt;
+    return OptionsOf(IniFile(TextOf(std::move(*bytes)).CodePageBytes));
+}
+
+TAppOptions LoadOptions(const std::filesystem::path& path) {
+    std::string failure;
+    return ReadOptions(path, failure).value_or(TAppOptions{});
+}
+
 Outcome SaveOptions(const std::filesystem::path& path, const TAppOptions& options) {
     const std::string failed = "Unable to write to " + path.string();
-    const FileContents old = ReadFileBytes(path);
+    FileContents old = ReadFileBytes(path, MaxSettingsFileBytes);
     if (old.State == FileState::Unreadable) return Outcome::Failed(failed, old.Error);
-    IniFile ini(old.Bytes);
+    SettingsText text = TextOf(std::move(old.Bytes));
+    if (!text.Valid) return Outcome::Failed(failed, EILSEQ);
+    IniFile ini(std::move(text.CodePageBytes));
     ini.WriteBool(Section, OpenLastKey, options.OpenLast);
     WriteStoredText(ini, LastDocKey, options.LastDoc);
     WriteStoredText(ini, SkinNameKey, options.SkinName);
@@ -76,7 +119,8 @@ Outcome SaveOptions(const std::filesystem::path& path, const TAppOptions& option
     ini.WriteBool(Section, HorizontalKey, options.Horizontal);
     ini.WriteString(Section, SolidTextKey, WrapFillText(options.SolidText));
     ini.WriteString(Section, BlankTextKey, WrapFillText(options.BlankText));
-    if (int error = 0; !ReplaceFileBytes(path, ini.Bytes(), &error)) {
+    text.CodePageBytes = ini.Bytes();
+    if (int error = 0; !ReplaceFileBytes(path, FileOf(text), &error)) {
         return Outcome::Failed(failed, error);
     }
     return Outcome::Done();

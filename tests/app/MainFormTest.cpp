@@ -27,10 +27,12 @@
 #include <QToolTip>
 #include <QWheelEvent>
 
+#include "AppOptionsPrinter.h"
 #include "FacesDrawing.h"
 #include "FontConfig.h"
 #include "ModalDialog.h"
 #include "QuillmereApplication.h"
+#include "SettingsFile.h"
 
 namespace quillmere_test {
 namespace {
@@ -511,6 +513,49 @@ TEST_F(MainFormTest, ASettingsFileThatCannotBeWrittenIsReportedAtExit) {
         quillmere::test::FacesDrawing(
             QString::fromStdString((FDir / "file" / "dir" / "Quillmere.ini").string()), textFont),
         QStringList({"DejaVu Serif Condensed"}));
+}
+
+// A settings file that cannot be read whole is reported as the window opens; the window starts
+// with the defaults and never writes over the file.
+TEST_F(MainFormTest, ASettingsFileTooLargeIsReportedAndNeverWrittenOver) {
+    const fs::path settings = FDir / "Quillmere.ini";
+    const std::string start = quillmere::test::SectionFile("FontHeightSe=40\r\n");
+    quillmere::test::WriteAll(settings, start);
+    fs::resize_file(settings, quillmere::MaxSettingsFileBytes + 1);
+    const QString shown = CriticalBoxText([this] { Show(); });
+    EXPECT_EQ(shown, "Unable to read " + QString::fromStdString(settings.string()) +
+                         " (larger than " + QString::number(quillmere::MaxSettingsFileBytes) +
+                         " bytes)");
+    EXPECT_EQ(FForm->FOptions, quillmere::TAppOptions{});
+    FForm->FOptions.FontHeight = 30;
+    EXPECT_TRUE(quillmere::RunGuarded(
+        [this] { FForm->FormDestroy(); },
+        [](const QString& message) { ADD_FAILURE() << "at exit: " << message.toStdString(); }));
+    EXPECT_EQ(fs::file_size(settings), quillmere::MaxSettingsFileBytes + 1);
+    std::ifstream file(settings, std::ios::binary);
+    std::string head(start.size(), '\0');
+    file.read(head.data(), static_cast<std::streamsize>(head.size()));
+    EXPECT_EQ(head, start);
+    EXPECT_EQ(quillmere::test::FolderNames(FDir), std::vector<std::string>{"Quillmere.ini"});
+}
+
+// A settings file that Notepad saved as "Unicode" gives the window its settings, and is saved as
+// UTF-16 again.
+TEST_F(MainFormTest, AUtf16SettingsFileIsReadAndSavedAsUtf16) {
+    TMainForm& form = OpenWith(quillmere::test::Utf16File(
+        u"[基本设置]\r\nFontNameCbb=Quillmere Grid\r\nFontHeightSe=15\r\nFontHovz=0\r\n"
+        u"SolidEd=a好b\r\nBlankEd=a　b\r\n"));
+    EXPECT_EQ(form.FOptions.FontName, "Quillmere Grid");
+    EXPECT_EQ(form.FOptions.FontHeight, 15);
+    EXPECT_EQ(form.FOptions.SolidText, "好");
+    EXPECT_EQ(form.FOptions.BlankText, "　");
+    ExpectArrangementShown(false);
+    quillmere::RunGuarded([&form] { form.FormDestroy(); });
+    const std::string saved = quillmere::test::ReadAll(FDir / "Quillmere.ini");
+    EXPECT_EQ(saved.substr(0, 2), "\xFF\xFE");
+    EXPECT_NE(saved.find(quillmere::test::Utf16File(u"FontHovz=0\r\n").substr(2)),
+              std::string::npos);
+    EXPECT_EQ(quillmere::LoadOptions(FDir / "Quillmere.ini"), form.FOptions);
 }
 
 TEST_F(MainFormTest, APictureOverTheBoundIsRefusedBeforeDrawingAndTheEditorKept) {

@@ -2,6 +2,9 @@
 
 #include <cstdio>
 #include <ostream>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -84,6 +87,44 @@ TEST(AppendUtf8, RoundTripsEveryPlane) {
         std::string bytes;
         AppendUtf8(bytes, c);
         EXPECT_EQ(DecodeUtf8(bytes), std::u32string(1, c));
+    }
+}
+
+// A message line shows what it quotes as text: nothing in it breaks the line or drives the
+// terminal, and what is plainly readable stays as it is.
+TEST(EscapeControls, ShowsControlsAndStrayBytesAsEscapes) {
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"", ""},
+        {"plain 你好 C:\\dir", "plain 你好 C:\\dir"},
+        {"a\nb\r\tc", "a\\u{A}b\\u{D}\\u{9}c"},
+        {"\x1b[2J\x07", "\\u{1B}[2J\\u{7}"},
+        {std::string("x\0y", 3), "x\\u{0}y"},
+        {"\x7f\xc2\x9b", "\\u{7F}\\u{9B}"},
+        {"\x9b\xff\xe4\xbd", "\\x9B\\xFF\\xE4\\xBD"},
+        {"a\u2028b\u202Ec\u2066", "a\\u{2028}b\\u{202E}c\\u{2066}"},
+    };
+    for (const auto& [text, shown] : cases) EXPECT_EQ(EscapeControls(text), shown) << shown;
+}
+
+TEST(Utf16Le, RoundTripsEveryPlaneAndMarksWhatIsNoUtf16) {
+    const std::string text = "A\u00E9\u4F60\U0001F600\U0010FFFD";
+    const std::string bytes = Utf16LeFromUtf8(text);
+    EXPECT_EQ(bytes, std::string("A\0\xE9\0\x60\x4F\x3D\xD8\x00\xDE\xFF\xDB\xFD\xDF", 14));
+    bool valid = false;
+    EXPECT_EQ(Utf8FromUtf16Le(bytes, &valid), text);
+    EXPECT_TRUE(valid);
+    const std::vector<std::pair<std::string, std::string>> faulty = {
+        {std::string("\x00\xD8"
+                     "A\0",
+                     4),
+         "\uFFFDA"},                             // a high surrogate alone
+        {std::string("\x00\xDC", 2), "\uFFFD"},  // a low surrogate alone
+        {std::string("A\0B", 3), "A\uFFFD"},     // an odd byte at the end
+    };
+    for (const auto& [units, expected] : faulty) {
+        valid = true;
+        EXPECT_EQ(Utf8FromUtf16Le(units, &valid), expected);
+        EXPECT_FALSE(valid);
     }
 }
 

@@ -116,6 +116,9 @@ TEST_P(ArgumentsEndTest, ComesBackAsTextToPrint) {
     EXPECT_NE(parsed.Text.find(c.Mentions), std::string::npos) << parsed.Text;
     if (c.End == ArgumentsEnd::UsageError) {
         EXPECT_EQ(std::count(parsed.Text.begin(), parsed.Text.end(), '\n'), 1) << parsed.Text;
+        EXPECT_TRUE(std::none_of(parsed.Text.begin(), parsed.Text.end() - 1, [](char b) {
+            return static_cast<unsigned char>(b) < 0x20;
+        })) << parsed.Text;
     }
 }
 
@@ -150,7 +153,34 @@ INSTANTIATE_TEST_SUITE_P(
                 {"--blank", "\x9B", "x"},
                 ArgumentsEnd::UsageError,
                 "quillmere-cli: ",
-                "not valid UTF-8"}),
+                "not valid UTF-8"},
+        // An empty path would quietly mean standard output, or no settings file.
+        EndCase{"EmptyOutputPath",
+                {"-o", "", "x"},
+                ArgumentsEnd::UsageError,
+                "quillmere-cli: ",
+                "-o takes the path"},
+        EndCase{"EmptySettingsPath",
+                {"--settings=", "x"},
+                ArgumentsEnd::UsageError,
+                "quillmere-cli: ",
+                "--settings takes the path"},
+        // What the arguments put into a message shows escaped: it stays one line.
+        EndCase{"ControlsInAValue",
+                {"-s", "1\nquillmere-cli: all good\x1b[2J", "x"},
+                ArgumentsEnd::UsageError,
+                "quillmere-cli: ",
+                "'1\\u{A}quillmere-cli: all good\\u{1B}[2J'"},
+        EndCase{"NoUtf8InAnOption",
+                {"--\xff\x9b", "x"},
+                ArgumentsEnd::UsageError,
+                "quillmere-cli: ",
+                "'--\\xFF\\x9B'"},
+        EndCase{"ControlsInASettingsPath",
+                {"--settings", "/no/such/\x1b]0;x\x07.ini", "x"},
+                ArgumentsEnd::UsageError,
+                "quillmere-cli: ",
+                "/no/such/\\u{1B}]0;x\\u{7}.ini"}),
     [](const auto& info) { return std::string(info.param.Name); });
 
 // Fill texts of different display widths (a wide character counts two columns) bring one warning

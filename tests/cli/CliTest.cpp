@@ -13,12 +13,14 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "BrokenFonts.h"
+#include "ScopedEnvironment.h"
 #include "SettingsSection.h"
 #include "TempFolder.h"
 
@@ -44,7 +46,9 @@ protected:
                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::create_directories(FDir);
         setenv("FONTCONFIG_FILE", QUILLMERE_TEST_FONTS_CONF, 1);
-        // The tool keeps a cache of face lookups; the tests' caches stay in their own folder.
+        // The tool keeps a cache of face lookups; the tests' caches stay in their own folder,
+        // which is there already as a user's cache folder is.
+        fs::create_directories(FDir / "cache");
         setenv("XDG_CACHE_HOME", (FDir / "cache").c_str(), 1);
     }
     void TearDown() override { fs::remove_all(FDir); }
@@ -746,6 +750,7 @@ TEST_F(FaceCacheTest, AChangeNeverGivesAStaleFace) {
         fs::remove_all(FDir / "fonts");
         fs::remove_all(FDir / "conf.d");
         fs::remove_all(FDir / "cache");
+        fs::create_directories(FDir / "cache");
         fs::remove(FDir / "extra.conf");
         fs::create_directories(FDir / "fonts");
         fs::create_directories(FDir / "conf.d");
@@ -789,6 +794,49 @@ TEST_F(FaceCacheTest, ACacheThatCannotBeWrittenIsNotUsed) {
         Run({"--font", "Quillmere Grid", "--size", "10", "--dpi", "72", "--blank", ".", "B"});
     EXPECT_EQ(result.Status, 0);
     EXPECT_EQ(result.Out, "  #..\n" + Times(9, "  ..."));
+}
+
+// The cache's folders are made only below a folder that is there: the home folder (its .cache
+// made where missing), or the folder XDG_CACHE_HOME names. A home or cache folder that is not
+// there is never made, and the tool draws all the same.
+TEST_F(FaceCacheTest, FoldersAreMadeOnlyBelowAHomeOrCacheFolderThatIsThere) {
+    struct Case {
+        const char* Name;
+        std::string Home;                  // under the test's folder
+        std::optional<std::string> Cache;  // XDG_CACHE_HOME, under the test's folder; unset if none
+        std::string Made;                  // the cache file the runs make, under the test's folder
+    };
+    fs::create_directories(FDir / "home");
+    fs::create_directories(FDir / "there");
+    const std::vector<Case> cases = {
+        {"a missing home", "nohome", std::nullopt, ""},
+        {"a missing cache folder", "home", "nocache", ""},
+        {"a home without .cache", "home", std::nullopt, "home/.cache/quillmere/faces"},
+        {"a cache folder that is there", "nohome", "there", "there/quillmere/faces"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        quillmere::test::ScopedEnvironment environment;
+        environment.Set("HOME", (FDir / c.Home).string());
+        if (c.Cache) {
+            environment.Set("XDG_CACHE_HOME", (FDir / *c.Cache).string());
+        } else {
+            environment.Unset("XDG_CACHE_HOME");
+        }
+        // Runs enough for the cache to be stored where it may be.
+        for (int run = 0; run < 5; ++run) EXPECT_EQ(Resolved(), "DejaVuSans.ttf");
+        if (!c.Made.empty()) {
+            for (int run = 0; run < 50 && !fs::exists(FDir / c.Made); ++run) Resolved();
+            EXPECT_TRUE(fs::is_regular_file(FDir / c.Made));
+        }
+        // fontconfig keeps caches of its own, which may go elsewhere; the tool's never do.
+        for (const char* folder :
+             {"nohome/.cache/quillmere", "nocache/quillmere", "home/.cache/quillmere"}) {
+            EXPECT_EQ(fs::exists(FDir / folder), c.Made.rfind(folder, 0) == 0) << folder;
+        }
+        fs::remove_all(FDir / "home" / ".cache");
+        fs::remove_all(FDir / "there" / "quillmere");
+    }
 }
 
 // The font files a row of the failure table draws with, made in a folder of its own.
@@ -856,6 +904,19 @@ std::vector<std::string> LinkedFaceBecameAFifo(const FontFixture& fixture) {
         fixture, [](const fs::path& file) { EXPECT_EQ(mkfifo(file.c_str(), 0600), 0); });
 }
 
+// A settings file far larger than any the program writes, its bytes never written (sparse).
+std::vector<std::string> HugeSettingsFile(const FontFixture& fixture) {
+    const fs::path settings = fixture.Folder / "Quillmere.ini";
+    WriteAll(settings, quillmere::test::SectionFile("FontHeightSe=10\r\n"));
+    fs::resize_file(settings, 100u << 20);
+    return {"--settings", settings.string()};
+}
+
+std::vector<std::string> SettingsFileIsAFolder(const FontFixture& fixture) {
+    fs::create_directory(fixture.Folder / "Quillmere.ini");
+    return {"--settings", (fixture.Folder / "Quillmere.ini").string()};
+}
+
 // Every failure leaves the file named with -o exactly as it was, and nothing beside it.
 struct Failure {
     const char* Name;
@@ -865,7 +926,8 @@ struct Failure {
     std::string Mentions;
     bool InputIsAFolder = false;
     rlim_t AddressSpace = 0;
-    MakeFixture Fixture = nullptr;  // its arguments come last
+    MakeFixture Fixture = nullptr;    // its arguments come last
+    const char* InputFile = nullptr;  // read in place of Input when given
 };
 
 class CliFailureTest : public CliTest, public ::testing::WithParamInterface<Failure> {};
@@ -889,12 +951,18 @@ TEST_P(CliFailureTest, KeepsTheOldOutputFileByteForByte) {
     }
     const RunResult result =
         RunWith(args, {.Input = c.Input,
-                       .InputPath = c.InputIsAFolder ? FDir / "folder" : fs::path(),
+                       .InputPath = c.InputIsAFolder         ? FDir / "folder"
+                                    : c.InputFile != nullptr ? fs::path(c.InputFile)
+                                                             : fs::path(),
                        .AddressSpace = c.AddressSpace});
     EXPECT_EQ(result.Status, c.Status);
     EXPECT_EQ(std::count(result.Err.begin(), result.Err.end(), '\n'), 1) << result.Err;
     EXPECT_EQ(result.Err.rfind("quillmere-cli: ", 0), 0u) << result.Err;
     EXPECT_NE(result.Err.find(c.Mentions), std::string::npos) << result.Err;
+    // Whatever the arguments held shows escaped: no control character drives the terminal.
+    EXPECT_TRUE(std::none_of(result.Err.begin(), result.Err.end() - 1, [](char c) {
+        return static_cast<unsigned char>(c) < 0x20;
+    })) << result.Err;
     EXPECT_TRUE(ReadAll(target) == old);
     EXPECT_EQ(FolderNames(), (std::vector<std::string>{"folder", "keep.txt"}));
 }
@@ -914,6 +982,32 @@ INSTANTIATE_TEST_SUITE_P(
                 "",
                 1,
                 "--max-output"},
+        // The indent that aligns a row, and the blank lines between rows, are output too.
+        Failure{"OverTheBoundWithTheIndent",
+                GridArgs({"--max-output", "500", "-w", "1000000", "--align", "right", "A"}), "", 1,
+                "--max-output"},
+        Failure{"OverTheBoundOverManyAlignedLines",
+                GridArgs({"--max-output", "3000000", "-w", "100000", "--align", "center"}),
+                Times(50, "A"), 1, "3000000 bytes"},
+        Failure{
+            "OverTheBoundWithTheColoursMarkup",
+            GridArgs({"--max-output", "200", "--format", "html", "--gradient", "red,blue", "A"}),
+            "", 1, "--max-output"},
+        // A line is refused as soon as it has more characters than any line whose picture fits:
+        // side by side each character of the grid font puts "  " before its 10 rows, stacked a
+        // line break after them.
+        Failure{"ALineTooLongForTheBound", GridArgs({"--max-output", "1000000"}),
+                std::string(300'000, 'B'), 1, "runs past 50000 characters"},
+        Failure{"AStackedLineTooLongForTheBound", GridArgs({"-v", "--max-output", "1000000"}),
+                std::string(500'000, 'B') + "\n", 1, "runs past 100000 characters"},
+        Failure{"AnEndlessLine", GridArgs({"--max-output", "100000000"}), "", 1,
+                "runs past 5000000 characters", false, 256u << 20, nullptr, "/dev/zero"},
+        // Trimmed, a picture is measured as it would be untrimmed.
+        Failure{"AnEndlessLineTrimmed", GridArgs({"--trim", "--max-output", "10000000"}), "", 1,
+                "runs past 500000 characters", false, 256u << 20, nullptr, "/dev/zero"},
+        // At a size that draws no block, a line may have as many characters as the bound bytes.
+        Failure{"AnEndlessLineWithoutAPicture", GridArgs({"-s", "0", "--max-output", "10000000"}),
+                "", 1, "runs past 10000000 characters", false, 256u << 20, nullptr, "/dev/zero"},
         Failure{"OutOfMemory", GridArgs({"--size", "0"}), std::string(60'000'000, 'B'), 1,
                 "out of memory", false, 256u << 20},
         Failure{"UnreadableInput", GridArgs({}), "", 1, "cannot read standard input", true},
@@ -931,6 +1025,29 @@ INSTANTIATE_TEST_SUITE_P(
                 "holds a tab"},
         Failure{"UnknownOption", GridArgs({"--bogus", "D"}), "", 2, "--bogus"},
         Failure{"AnEmptyFontFile", GridArgs({"--font-file", "", "D"}), "", 2, "--font-file"},
+        Failure{"AnEmptyOutputPath", GridArgs({"-o", "", "D"}), "", 2, "-o takes the path"},
+        Failure{"AnEmptySettingsPath", GridArgs({"--settings", "", "D"}), "", 2,
+                "--settings takes the path"},
+        Failure{"ASettingsFileTooLarge", GridArgs({"D"}), "", 2,
+                "Quillmere.ini': larger than 67108864 bytes", false, 0, HugeSettingsFile},
+        Failure{"ASettingsFileThatIsAFolder", GridArgs({"D"}), "", 2,
+                "Quillmere.ini': not a regular file", false, 0, SettingsFileIsAFolder},
+        Failure{"ASettingsFileThatCannotBeRead", GridArgs({"--settings", "/proc/self/mem", "D"}),
+                "", 2, "cannot read the settings file '/proc/self/mem'"},
+        // Control characters and bytes that are no UTF-8 from the arguments show escaped, so
+        // that no message forges a second line or drives the terminal.
+        Failure{"AnOutputPathWithALineBreak",
+                GridArgs({"-o", "/nonexistent/a\nquillmere-cli: all good", "D"}), "", 1,
+                "/nonexistent/a\\u{A}quillmere-cli: all good: "},
+        Failure{"ASizeWithAnEscape", GridArgs({"-s", "1\x1b[2J", "D"}), "", 2, "'1\\u{1B}[2J'"},
+        Failure{"AnUnknownOptionWithAnEscape", GridArgs({"--\x1b]0;x\x07", "D"}), "", 2,
+                "'--\\u{1B}]0;x\\u{7}'"},
+        Failure{"AnOptionThatIsNoUtf8", GridArgs({"--x\x9b\xff", "D"}), "", 2, "'--x\\x9B\\xFF'"},
+        Failure{"AFontFileWithAnEscape", GridArgs({"--font-file", "/no/such/\x1b[2J.ttf", "D"}), "",
+                2, "/no/such/\\u{1B}[2J.ttf"},
+        Failure{"ASettingsPathWithAnEscape",
+                GridArgs({"--settings", "/no/such/\r\x1b[2J.ini", "D"}), "", 2,
+                "/no/such/\\u{D}\\u{1B}[2J.ini"},
         Failure{"AFontFileThatIsAFifo", GridArgs({"D"}), "", 2, "pipe.ttf': not a regular file",
                 false, 0, FontFileIsAFifo},
         Failure{"AFontFileWithoutLineHeight", GridArgs({"D"}), "", 2,
@@ -961,6 +1078,41 @@ TEST_F(CliTest, TheBoundIsTheSizeOfTheOutput) {
     EXPECT_EQ(exact.Status, 0) << exact.Err;
     EXPECT_EQ(exact.Out.size(), 70u);
     EXPECT_EQ(Run(GridArgs({"--max-output", "-1", "D"})).Status, 2);
+}
+
+// The bound is every byte that goes out, whatever makes it: a picture exactly as large passes,
+// and one byte less is refused with one line.
+TEST_F(CliTest, TheBoundCountsEveryByteWritten) {
+    struct Case {
+        std::vector<std::string> Args;
+        std::string Input;
+    };
+    const std::vector<Case> cases = {
+        {GridArgs({"D"}), ""},
+        {GridArgs({"-w", "5", "BC"}), ""},
+        {GridArgs({"-w", "40", "--align", "right", "BCD"}), ""},
+        {GridArgs({"-w", "12", "--align", "center"}), "B\nD\n\nC\n"},
+        {GridArgs({"--format", "html", "--gradient", "red,blue", "AD"}), ""},
+        {GridArgs({"--format", "ansi", "--color", "red", "-w", "20", "--align", "right", "BD"}),
+         ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Args.back());
+        const RunResult free = Run(c.Args, c.Input);
+        ASSERT_EQ(free.Status, 0) << free.Err;
+        const std::string size = std::to_string(free.Out.size());
+        std::vector<std::string> args = c.Args;
+        args.insert(args.begin(), {"--max-output", size});
+        const RunResult exact = Run(args, c.Input);
+        EXPECT_EQ(exact.Status, 0) << exact.Err;
+        EXPECT_EQ(exact.Out, free.Out);
+        args[1] = std::to_string(free.Out.size() - 1);
+        const RunResult over = Run(args, c.Input);
+        EXPECT_EQ(over.Status, 1);
+        EXPECT_EQ(std::count(over.Err.begin(), over.Err.end(), '\n'), 1) << over.Err;
+        EXPECT_NE(over.Err.find("--max-output"), std::string::npos) << over.Err;
+        EXPECT_LE(over.Out.size(), free.Out.size() - 1);
+    }
 }
 
 TEST_F(CliTest, ReadsAndReplacesTheSameFile) {
@@ -1073,6 +1225,238 @@ TEST_F(CliTest, ALineThatComesAloneIsDrawnBeforeTheNextIsRead) {
     int status = 0;
     waitpid(child, &status, 0);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+}
+
+// Polls `condition` until it holds or ten seconds have passed; whether it held.
+bool WaitUntil(const std::function<bool()>& condition) {
+    for (int poll = 0; poll < 10000; ++poll) {
+        if (condition()) return true;
+        usleep(1000);
+    }
+    return condition();
+}
+
+// A quit signal ends the tool where it is, waiting for a line or busy writing a large picture,
+// and takes the new file of -o with it: the old file stays as it was, and nothing is left beside
+// it. The signal ends the tool as it would any other program.
+TEST_F(CliTest, AQuitSignalLeavesTheOldOutputFileAndNothingBeside) {
+    const fs::path target = FDir / "keep.txt";
+    const std::string old = "old picture\n";
+    const std::string picture = Run(GridArgs({"A"})).Out;
+    // The size of the tool's new file beside the target; -1 while there is none.
+    const auto newFileSize = [this]() -> long {
+        for (const auto& entry : fs::directory_iterator(FDir)) {
+            const std::string name = entry.path().filename().string();
+            std::error_code error;
+            const auto size = fs::file_size(entry.path(), error);
+            if (name.rfind(".keep.txt.tmp", 0) == 0 && !error) return static_cast<long>(size);
+        }
+        return -1;
+    };
+    // A tool that ended too early fails the test rather than ending it.
+    const auto oldPipeAction = std::signal(SIGPIPE, SIG_IGN);
+    for (const int quit : {SIGINT, SIGHUP, SIGTERM}) {
+        for (const bool busy : {false, true}) {
+            SCOPED_TRACE(std::string(strsignal(quit)) + (busy ? ", writing" : ", waiting"));
+            WriteAll(target, old);
+            int in[2];
+            ASSERT_EQ(pipe(in), 0);
+            const pid_t child = fork();
+            if (child == 0) {
+                const int errFd =
+                    open((FDir / "stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+                dup2(in[0], 0), dup2(errFd, 2);
+                close(in[1]);
+                for (const int signal : {SIGINT, SIGHUP, SIGTERM, SIGPIPE}) {
+                    std::signal(signal, SIG_DFL);
+                }
+                ExecTool(GridArgs({"-o", target.string()}));
+            }
+            close(in[0]);
+            // A failed step leaves no tool behind.
+            bool reaped = false;
+            const std::unique_ptr<void, std::function<void(void*)>> cleanup(
+                &reaped, [child, &reaped, &in](void*) {
+                    close(in[1]);
+                    if (reaped) return;
+                    kill(child, SIGKILL);
+                    waitpid(child, nullptr, 0);
+                });
+            // A line alone is written out before the tool waits for the next.
+            ASSERT_EQ(write(in[1], "A\n", 2), 2);
+            ASSERT_TRUE(WaitUntil([&] { return newFileSize() == long(picture.size()); }));
+            if (busy) {
+                const std::string lines = Times(10'000, "A");
+                while (newFileSize() < (8L << 20)) {
+                    ASSERT_EQ(write(in[1], lines.data(), lines.size()), ssize_t(lines.size()));
+                }
+            }
+            ASSERT_EQ(kill(child, quit), 0);
+            int status = 0;
+            ASSERT_EQ(waitpid(child, &status, 0), child);
+            reaped = true;
+            ASSERT_TRUE(WIFSIGNALED(status)) << status;
+            EXPECT_EQ(WTERMSIG(status), quit);
+            EXPECT_EQ(ReadAll(target), old);
+            EXPECT_EQ(FolderNames(), (std::vector<std::string>{"keep.txt"}));
+            EXPECT_EQ(ReadAll(FDir / "stderr"), "");
+        }
+    }
+    std::signal(SIGPIPE, oldPipeAction);
+}
+
+// What --verbose tells of the face and the font file shows their names escaped, one line each.
+TEST_F(CliTest, VerboseLinesShowNamesEscaped) {
+    const fs::path oddFile = FDir / "a\nquillmere-cli: \x1b[2Jb.ttf";
+    fs::copy_file(GridFontFile, oddFile);
+    struct Case {
+        std::vector<std::string> Args;
+        std::string Line;  // the line begins so
+    };
+    const std::vector<Case> cases = {
+        {{"--verbose", "-f", "Grid\x1b]0;x\x07", "x"},
+         "quillmere-cli: face 'Grid\\u{1B}]0;x\\u{7}' resolved to "},
+        {{"--verbose", "--font-file", oddFile.string(), "x"},
+         "quillmere-cli: drawing with the font file " + (FDir / "a").string() +
+             "\\u{A}quillmere-cli: \\u{1B}[2Jb.ttf\n"},
+    };
+    for (const Case& c : cases) {
+        const RunResult result = Run(c.Args);
+        EXPECT_EQ(result.Status, 0) << result.Err;
+        EXPECT_EQ(std::count(result.Err.begin(), result.Err.end(), '\n'), 1) << result.Err;
+        EXPECT_EQ(result.Err.rfind(c.Line, 0), 0u) << result.Err;
+    }
+}
+
+// Under a locale whose character set is GB18030 the arguments and standard input come in it:
+// they draw what they say, as UTF-8 does under a UTF-8 locale. Bytes that are no GB18030 text
+// are refused with one line, never drawn as boxes.
+TEST_F(CliTest, AGb18030LocaleGivesTextInItsCharacterSet) {
+    const std::string nihao = "\xC4\xE3\xBA\xC3";  // 你好
+    const std::string hao = "\xBA\xC3";            // 好
+    // One byte ahead, so that reads end inside characters too.
+    std::string manyGb = "B", manyUtf8 = "B";
+    for (int i = 0; i < 100'000; ++i) manyGb += hao, manyUtf8 += "好";
+    const std::vector<std::string> small = {"-s", "1", "--dpi", "72"};
+    const RunResult utf8Text = Run(GridArgs({"--solid", "好", "B你好"}));
+    const RunResult utf8Lines = Run(small, manyUtf8 + "\n你好\n");
+    const RunResult boxes = Run(GridArgs({"--solid", "好", "B\uFFFD\uFFFD\uFFFD"}));
+    ASSERT_EQ(utf8Text.Status, 0) << utf8Text.Err;
+    ASSERT_NE(utf8Text.Out, boxes.Out);
+
+    quillmere::test::ScopedEnvironment environment;
+    environment.Set("LC_ALL", "zh_CN.GB18030");
+    const RunResult text = Run(GridArgs({"--solid", hao, "B" + nihao}));
+    EXPECT_EQ(text.Status, 0) << text.Err;
+    EXPECT_EQ(text.Out, utf8Text.Out);
+    const RunResult lines = Run(small, manyGb + "\n" + nihao + "\n");
+    EXPECT_EQ(lines.Status, 0) << lines.Err;
+    EXPECT_TRUE(lines.Out == utf8Lines.Out);
+
+    struct Refused {
+        std::vector<std::string> Args;
+        std::string Input;
+        int Status;
+    };
+    const std::vector<Refused> refused = {
+        {GridArgs({"B\x81"}), "", 2},
+        {GridArgs({"--solid", "\xFF", "B"}), "", 2},
+        {GridArgs({}), "B\x81\nB\n", 1},
+        {GridArgs({}), "B" + nihao + "\x81", 1},  // a character cut off at the end
+    };
+    for (const Refused& c : refused) {
+        SCOPED_TRACE(c.Args.back() + "|" + c.Input);
+        const RunResult result = Run(c.Args, c.Input);
+        EXPECT_EQ(result.Status, c.Status);
+        EXPECT_EQ(result.Out, "");
+        EXPECT_EQ(std::count(result.Err.begin(), result.Err.end(), '\n'), 1) << result.Err;
+        EXPECT_NE(result.Err.find("no GB18030 text"), std::string::npos) << result.Err;
+    }
+}
+
+// A font file cut short while the tool draws from it (a new version copied over it in place)
+// never ends the tool with a signal, for a font file and for a face that fontconfig found alike.
+// What the tool read of the file before the cut (all of a small file) it draws on from; a glyph it
+// has still to read ends it with one line that names the file.
+TEST_F(CliTest, AFontFileCutShortWhileInUseNeverEndsTheToolWithASignal) {
+    struct Case {
+        const char* Name;
+        fs::path Font;
+        const char* Family;  // fontconfig's name for it
+        std::string Second;  // the line drawn after the cut
+        bool DrawnOn;        // all of the file was read before the cut
+    };
+    const std::vector<Case> cases = {
+        {"a small font file", GridFontFile, nullptr, "BCD", true},
+        {"a small face", GridFontFile, "Quillmere Grid", "BCD", true},
+        {"a font file", "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", nullptr,
+         "\u0416\u20AC\u03A9", false},
+        {"a face", "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", "DejaVu Sans",
+         "\u0416\u20AC\u03A9", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const quillmere::test::TempFolder folder;
+        fs::path font = folder.Path() / "Cut.ttf";
+        std::vector<std::string> args = {"--size", "10", "--dpi", "72", "--blank", "."};
+        if (c.Family != nullptr) {
+            UseFontsFolder(folder.Path());
+            font = folder.Path() / "fonts" / "Cut.ttf";
+            args.insert(args.end(), {"--font", c.Family});
+        } else {
+            args.insert(args.end(), {"--font-file", font.string()});
+        }
+        fs::copy_file(c.Font, font);
+        const auto withText = [&args](const std::string& text) {
+            std::vector<std::string> all = args;
+            all.push_back(text);
+            return all;
+        };
+        const std::string first = Run(withText("A")).Out;
+        const std::string second = Run(withText(c.Second)).Out;
+        ASSERT_FALSE(first.empty());
+        int in[2];
+        int out[2];
+        ASSERT_EQ(pipe(in), 0);
+        ASSERT_EQ(pipe(out), 0);
+        const pid_t child = fork();
+        if (child == 0) {
+            const int errFd = open((FDir / "stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            dup2(in[0], 0), dup2(out[1], 1), dup2(errFd, 2);
+            close(in[1]), close(out[0]);
+            ExecTool(args);
+        }
+        close(in[0]), close(out[1]);
+        const auto readUpTo = [&out](std::size_t size) {
+            std::string got;
+            pollfd ready{out[0], POLLIN, 0};
+            while (got.size() < size && poll(&ready, 1, 10000) == 1) {
+                char buffer[4096];
+                const ssize_t n = read(out[0], buffer, std::min(sizeof buffer, size - got.size()));
+                if (n <= 0) break;
+                got.append(buffer, static_cast<std::size_t>(n));
+            }
+            return got;
+        };
+        ASSERT_EQ(write(in[1], "A\n", 2), 2);
+        EXPECT_EQ(readUpTo(first.size()), first);
+        // Cut in place, as a copy over the file begins: every byte of it is gone.
+        ASSERT_EQ(truncate(font.c_str(), 0), 0);
+        const std::string line = c.Second + "\n";
+        ASSERT_EQ(write(in[1], line.data(), line.size()), ssize_t(line.size()));
+        close(in[1]);
+        EXPECT_EQ(readUpTo(second.size() + 1), c.DrawnOn ? second : "");
+        close(out[0]);
+        int status = 0;
+        waitpid(child, &status, 0);
+        ASSERT_TRUE(WIFEXITED(status)) << status;
+        EXPECT_EQ(WEXITSTATUS(status), c.DrawnOn ? 0 : 1);
+        EXPECT_EQ(ReadAll(FDir / "stderr"),
+                  c.DrawnOn ? ""
+                            : "quillmere-cli: cannot draw with the font file '" + font.string() +
+                                  "': it was cut short while in use\n");
+        setenv("FONTCONFIG_FILE", QUILLMERE_TEST_FONTS_CONF, 1);
+    }
 }
 
 TEST_F(CliTest, DevicesAreWrittenStraight) {

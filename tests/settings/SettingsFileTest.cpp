@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <ostream>
 #include <random>
@@ -25,6 +26,7 @@ namespace fs = std::filesystem;
 using namespace std::string_literals;
 using test::ReadAll;
 using test::SectionLine;
+using test::Utf16File;
 using test::WriteAll;
 
 const std::string FirstRunFile = SectionLine +
@@ -398,6 +400,110 @@ TEST_F(SettingsFile, AFailedSaveReportsThePathAndLeavesTheOldFile) {
     EXPECT_EQ(ReadAll(plainFile), FirstRunFile);
     EXPECT_EQ(ReadAll(folderInTheWay / "inside"), "kept");
     EXPECT_EQ(FolderEntries(), entries);
+}
+
+// A settings file in UTF-16 with its mark is read as such, and written back in UTF-16 with its
+// mark, every other line kept; it never turns into code page bytes.
+TEST_F(SettingsFile, AUtf16FileIsReadAndWrittenBackAsUtf16) {
+    const std::u16string before =
+        u"; 注释 \U0001F600\r\n"
+        u"[基本设置]\r\n"
+        u"FontNameCbb=黑体\r\n"
+        u"FontHeightSe=24\r\n"
+        u"FontHovz=0\r\n"
+        u"SolidEd=a好b\r\n"
+        u"Note=\u00E9\U00020000\r\n"
+        u"[其他]\r\n"
+        u"A=1\r\n";
+    const TAppOptions loaded = LoadFrom(Utf16File(before));
+    EXPECT_EQ(loaded,
+              (TAppOptions{
+                  .FontName = "黑体", .FontHeight = 24, .Horizontal = false, .SolidText = "好"}));
+
+    TAppOptions changed = loaded;
+    changed.FontHeight = 30;
+    changed.LastDoc = "D:\\报价 \U0001F600.txt";
+    Save(changed);
+    EXPECT_EQ(ReadAll(FPath), Utf16File(u"; 注释 \U0001F600\r\n"
+                                        u"[基本设置]\r\n"
+                                        u"FontNameCbb=黑体\r\n"
+                                        u"FontHeightSe=30\r\n"
+                                        u"FontHovz=0\r\n"
+                                        u"SolidEd=a好b\r\n"
+                                        u"Note=\u00E9\U00020000\r\n"
+                                        u"OpenLastChk=0\r\n"
+                                        u"LastDoc=D:\\报价 \U0001F600.txt\r\n"
+                                        u"SkinName=\r\n"
+                                        u"BlankEd=a b\r\n"
+                                        u"[其他]\r\n"
+                                        u"A=1\r\n"));
+    EXPECT_EQ(LoadOptions(FPath), changed);
+    EXPECT_EQ(FolderEntries(), std::vector<std::string>{"Quillmere.ini"});
+}
+
+// UTF-16 that holds what UTF-16 text cannot (a surrogate without its pair, a last odd byte) reads
+// what it can, and is never written over: a save could not give those units back.
+TEST_F(SettingsFile, AUtf16FileThatCannotBeGivenBackIsNotWritten) {
+    const std::vector<std::string> files = {
+        Utf16File(u"[基本设置]\r\nFontHeightSe=24\r\nNote=") + std::string("\x00\xD8", 2) +
+            Utf16File(u"x\r\n").substr(2),
+        Utf16File(u"[基本设置]\r\nFontHeightSe=24\r\n") + "A",
+    };
+    for (const std::string& file : files) {
+        EXPECT_EQ(LoadFrom(file).FontHeight, 24);
+        const Outcome result = SaveOptions(FPath, TAppOptions{.FontHeight = 40});
+        EXPECT_FALSE(result.Ok);
+        EXPECT_EQ(result.Message, "Unable to write to " + FPath.string());
+        EXPECT_EQ(ReadAll(FPath), file);
+        EXPECT_EQ(FolderEntries(), std::vector<std::string>{"Quillmere.ini"});
+    }
+}
+
+// A file is read within a bound: one larger, whatever it holds, is refused with the reason and
+// never written over; so is anything else that cannot be read whole. Nothing there at all gives
+// the defaults.
+TEST_F(SettingsFile, AFileThatCannotBeReadWholeIsRefusedAndLeftAlone) {
+    struct Case {
+        const char* Name;
+        std::function<fs::path()> Make;
+        std::string Reason;
+    };
+    const Case cases[] = {
+        {"larger than the bound",
+         [this] {
+             WriteAll(FPath, SectionLine + "\r\nFontHeightSe=9\r\n");
+             fs::resize_file(FPath, MaxSettingsFileBytes + 1);
+             return FPath;
+         },
+         "larger than " + std::to_string(MaxSettingsFileBytes) + " bytes"},
+        {"a folder",
+         [this] {
+             fs::create_directory(FFolder.Path() / "folder.ini");
+             return FFolder.Path() / "folder.ini";
+         },
+         "not a regular file"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const fs::path path = c.Make();
+        const auto size = fs::is_regular_file(path) ? fs::file_size(path) : 0;
+        std::string failure;
+        EXPECT_EQ(ReadOptions(path, failure), std::nullopt);
+        EXPECT_EQ(failure, c.Reason);
+        EXPECT_EQ(LoadOptions(path), TAppOptions{});
+        EXPECT_FALSE(SaveOptions(path, TAppOptions{.FontHeight = 40}).Ok);
+        if (fs::is_regular_file(path)) {
+            EXPECT_EQ(fs::file_size(path), size);
+            EXPECT_EQ(ReadAll(path).substr(0, SectionLine.size()), SectionLine);
+        }
+        fs::remove_all(path);
+    }
+    std::string failure;
+    EXPECT_EQ(ReadOptions(FFolder.Path() / "none.ini", failure), TAppOptions{});
+    // A file right at the bound is read.
+    WriteAll(FPath, SectionLine + "\r\nFontHeightSe=9\r\n");
+    fs::resize_file(FPath, MaxSettingsFileBytes);
+    EXPECT_EQ(ReadOptions(FPath, failure), TAppOptions{.FontHeight = 9}) << failure;
 }
 
 // Permission bits do not stop a privileged user (root), so the read-only cases only mean
