@@ -32,6 +32,7 @@
 #include "QuillmereApplication.h"
 #include "SettingsFile.h"
 #include "SkinsDown.h"
+#include "Utf8.h"
 #include "Version.h"
 #include "WebAddresses.h"
 #include "ui_Main.h"
@@ -195,9 +196,11 @@ void TMainForm::FormDestroy() { SaveSettings(); }
 QString TMainForm::SettingsPath() const { return FFolders.SettingsFile; }
 
 void TMainForm::LoadSettings() {
+    // Paths pass to the cores as UTF-8, in the system's own spelling.
     const std::string path = QDir::toNativeSeparators(SettingsPath()).toStdString();
     std::string failure;
-    const std::optional<quillmere::TAppOptions> stored = quillmere::ReadOptions(path, failure);
+    const std::optional<quillmere::TAppOptions> stored =
+        quillmere::ReadOptions(quillmere::PathFromUtf8(path), failure);
     // A file that cannot be read whole gives the defaults, and is never written over.
     FSettingsRefused = !stored;
     FOptions = stored.value_or(quillmere::TAppOptions{});
@@ -213,8 +216,8 @@ void TMainForm::SaveSettings() {
     // An installed program's settings folder comes with the first save; a failure shows as the
     // file's own.
     QDir().mkpath(QFileInfo(SettingsPath()).path());
-    const quillmere::Outcome result =
-        quillmere::SaveOptions(QDir::toNativeSeparators(SettingsPath()).toStdString(), FOptions);
+    const quillmere::Outcome result = quillmere::SaveOptions(
+        quillmere::PathFromUtf8(QDir::toNativeSeparators(SettingsPath()).toStdString()), FOptions);
     if (!result.Ok) throw std::runtime_error(result.Explained());
 }
 

@@ -105,7 +105,9 @@ TAppOptions LoadOptions(const std::filesystem::path& path) {
 }
 
 Outcome SaveOptions(const std::filesystem::path& path, const TAppOptions& options) {
-    const std::string failed = "Unable to write to " + path.string();
+    // The path as UTF-8 in every system's spelling: a narrow string() would be the ANSI code
+    // page on Windows, read back as UTF-8 in the message.
+    const std::string failed = "Unable to write to " + Utf8FromPath(path);
     FileContents old = ReadFileBytes(path, MaxSettingsFileBytes);
     if (old.State == FileState::Unreadable) return Outcome::Failed(failed, old.Error);
     SettingsText text = TextOf(std::move(old.Bytes));

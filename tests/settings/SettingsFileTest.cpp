@@ -18,6 +18,7 @@
 #include "AppOptionsPrinter.h"
 #include "SettingsSection.h"
 #include "TempFolder.h"
+#include "Utf8.h"
 
 namespace quillmere {
 namespace {
@@ -385,16 +386,21 @@ TEST_F(SettingsFile, AFailedSaveReportsThePathAndLeavesTheOldFile) {
     fs::create_directory(folderInTheWay);
     WriteAll(folderInTheWay / "inside", "kept");
 
+    // The same in a folder of a Chinese name, which the message shows in its own characters.
+    const fs::path chineseFile = FFolder.Path() / quillmere::PathFromUtf8("工具");
+    WriteAll(chineseFile, FirstRunFile);
+
     const Case cases[] = {
         {"folder is a file", plainFile / "Quillmere.ini"},
         {"path is a folder", folderInTheWay},
+        {"folder of a Chinese name is a file", chineseFile / "Quillmere.ini"},
     };
     const std::vector<std::string> entries = FolderEntries();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
         const Outcome result = SaveOptions(c.Path, TAppOptions{.FontHeight = 40});
         EXPECT_FALSE(result.Ok);
-        EXPECT_EQ(result.Message, "Unable to write to " + c.Path.string());
+        EXPECT_EQ(result.Message, "Unable to write to " + quillmere::Utf8FromPath(c.Path));
         EXPECT_EQ(LoadOptions(c.Path), TAppOptions{});
     }
     EXPECT_EQ(ReadAll(plainFile), FirstRunFile);
@@ -453,7 +459,7 @@ TEST_F(SettingsFile, AUtf16FileThatCannotBeGivenBackIsNotWritten) {
         EXPECT_EQ(LoadFrom(file).FontHeight, 24);
         const Outcome result = SaveOptions(FPath, TAppOptions{.FontHeight = 40});
         EXPECT_FALSE(result.Ok);
-        EXPECT_EQ(result.Message, "Unable to write to " + FPath.string());
+        EXPECT_EQ(result.Message, "Unable to write to " + quillmere::Utf8FromPath(FPath));
         EXPECT_EQ(ReadAll(FPath), file);
         EXPECT_EQ(FolderEntries(), std::vector<std::string>{"Quillmere.ini"});
     }
@@ -542,7 +548,7 @@ TEST_F(SettingsFile, ReadOnlyFolderOrFileIsNotWritten) {
         fs::permissions(FFolder.Path(), fs::perms::owner_all);
         fs::permissions(FPath, fs::perms::owner_read | fs::perms::owner_write);
         EXPECT_FALSE(result.Ok);
-        EXPECT_EQ(result.Message, "Unable to write to " + FPath.string());
+        EXPECT_EQ(result.Message, "Unable to write to " + quillmere::Utf8FromPath(FPath));
         EXPECT_EQ(ReadAll(FPath), old);
         EXPECT_EQ(FolderEntries(), std::vector<std::string>{"Quillmere.ini"});
     }

@@ -10,6 +10,7 @@
 #include "MountedTmpfs.h"
 #include "SettingsFile.h"
 #include "TempFolder.h"
+#include "Utf8.h"
 
 namespace quillmere {
 namespace {
@@ -30,7 +31,7 @@ TEST(SettingsFullDisk, SavingOnAFullDiskKeepsTheOldFileAndSaysSo) {
     options.LastDoc = std::string(4000, 'e');  // larger than what is left, which is nothing
     const Outcome result = SaveOptions(path, options);
     EXPECT_FALSE(result.Ok);
-    EXPECT_EQ(result.Message, "Unable to write to " + path.string());
+    EXPECT_EQ(result.Message, "Unable to write to " + quillmere::Utf8FromPath(path));
     // The system's reason comes with it.
     EXPECT_EQ(result.Error, ENOSPC);
     EXPECT_EQ(result.Explained(), result.Message + " (" + std::strerror(ENOSPC) + ")");
