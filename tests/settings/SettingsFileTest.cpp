@@ -1,5 +1,9 @@
 #include "SettingsFile.h"
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 #include <algorithm>
 #include <cstdint>
 #include <filesystem>
@@ -411,16 +415,20 @@ TEST_F(SettingsFile, AFailedSaveReportsThePathAndLeavesTheOldFile) {
 // A settings file in UTF-16 with its mark is read as such, and written back in UTF-16 with its
 // mark, every other line kept; it never turns into code page bytes.
 TEST_F(SettingsFile, AUtf16FileIsReadAndWrittenBackAsUtf16) {
-    const std::u16string before =
-        u"; 注释 \U0001F600\r\n"
-        u"[基本设置]\r\n"
-        u"FontNameCbb=黑体\r\n"
-        u"FontHeightSe=24\r\n"
-        u"FontHovz=0\r\n"
-        u"SolidEd=a好b\r\n"
-        u"Note=\u00E9\U00020000\r\n"
-        u"[其他]\r\n"
-        u"A=1\r\n";
+    // Characters beyond GBK where the settings' code page is GB18030 (Linux, Windows); a system
+    // with code page 936 alone (Wine) holds only GBK's.
+#ifdef _WIN32
+    const bool gb18030 = IsValidCodePage(54936) != 0;
+#else
+    const bool gb18030 = true;
+#endif
+    const std::u16string face = gb18030 ? u"\U0001F600" : u"表";
+    const std::u16string rare = gb18030 ? u"\U00020000" : u"丽";
+    const std::string faceUtf8 = gb18030 ? "\U0001F600" : "表";
+    const std::u16string before = u"; 注释 " + face + u"\r\n" + u"[基本设置]\r\n" +
+                                  u"FontNameCbb=黑体\r\n" + u"FontHeightSe=24\r\n" +
+                                  u"FontHovz=0\r\n" + u"SolidEd=a好b\r\n" + u"Note=\u00E9" + rare +
+                                  u"\r\n" + u"[其他]\r\n" + u"A=1\r\n";
     const TAppOptions loaded = LoadFrom(Utf16File(before));
     EXPECT_EQ(loaded,
               (TAppOptions{
@@ -428,21 +436,14 @@ TEST_F(SettingsFile, AUtf16FileIsReadAndWrittenBackAsUtf16) {
 
     TAppOptions changed = loaded;
     changed.FontHeight = 30;
-    changed.LastDoc = "D:\\报价 \U0001F600.txt";
+    changed.LastDoc = "D:\\报价 " + faceUtf8 + ".txt";
     Save(changed);
-    EXPECT_EQ(ReadAll(FPath), Utf16File(u"; 注释 \U0001F600\r\n"
-                                        u"[基本设置]\r\n"
-                                        u"FontNameCbb=黑体\r\n"
-                                        u"FontHeightSe=30\r\n"
-                                        u"FontHovz=0\r\n"
-                                        u"SolidEd=a好b\r\n"
-                                        u"Note=\u00E9\U00020000\r\n"
-                                        u"OpenLastChk=0\r\n"
-                                        u"LastDoc=D:\\报价 \U0001F600.txt\r\n"
-                                        u"SkinName=\r\n"
-                                        u"BlankEd=a b\r\n"
-                                        u"[其他]\r\n"
-                                        u"A=1\r\n"));
+    EXPECT_EQ(ReadAll(FPath),
+              Utf16File(u"; 注释 " + face + u"\r\n" + u"[基本设置]\r\n" + u"FontNameCbb=黑体\r\n" +
+                        u"FontHeightSe=30\r\n" + u"FontHovz=0\r\n" + u"SolidEd=a好b\r\n" +
+                        u"Note=\u00E9" + rare + u"\r\n" + u"OpenLastChk=0\r\n" +
+                        u"LastDoc=D:\\报价 " + face + u".txt\r\n" + u"SkinName=\r\n" +
+                        u"BlankEd=a b\r\n" + u"[其他]\r\n" + u"A=1\r\n"));
     EXPECT_EQ(LoadOptions(FPath), changed);
     EXPECT_EQ(FolderEntries(), std::vector<std::string>{"Quillmere.ini"});
 }
