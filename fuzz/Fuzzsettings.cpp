@@ -1,9 +1,12 @@
-// Any bytes as a settings file: loading and saving never fail, and a record whose texts fit the
-// file's 2047-byte values reads back as it was written into that same file (its other lines
-// kept); saving the same record again leaves the file as it is.
+// Any bytes as a settings file: loading never fails, and saving fails only for a UTF-16 file
+// that could not be given back as it was read (a lone surrogate, a last odd byte), which it
+// leaves byte for byte. A record whose texts fit the file's 2047-byte values reads back as it was
+// written into that same file (its other lines kept); saving the same record again leaves the
+// file as it is.
 
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -47,7 +50,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
     }
     const quillmere::TAppOptions loaded = quillmere::LoadOptions(path);
-    if (!quillmere::SaveOptions(path, loaded).Ok) std::abort();
+    if (const quillmere::Outcome saved = quillmere::SaveOptions(path, loaded); !saved.Ok) {
+        const std::string input(reinterpret_cast<const char*>(data), size);
+        const bool utf16 = input.starts_with("\xFF\xFE");
+        if (!utf16 || saved.Error != EILSEQ || Contents(path) != input) std::abort();
+        return 0;
+    }
     const quillmere::TAppOptions reloaded = quillmere::LoadOptions(path);
     if (Fits(loaded) && !(reloaded == loaded)) std::abort();
     if (!Fits(reloaded)) return 0;
