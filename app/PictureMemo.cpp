@@ -19,7 +19,6 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QScrollBar>
-#include <QStyleHints>
 #include <QTextLayout>
 
 namespace quillmere {

@@ -133,6 +133,19 @@ std::string Times(size_t count, const std::string& line) {
 
 using quillmere::test::WithoutLineHeight;
 
+// What a descriptor gives within ten seconds, up to `size` bytes.
+std::string ReadUpTo(int fd, std::size_t size) {
+    std::string got;
+    pollfd ready{fd, POLLIN, 0};
+    while (got.size() < size && poll(&ready, 1, 10000) == 1) {
+        char buffer[4096];
+        const ssize_t n = read(fd, buffer, std::min(sizeof buffer, size - got.size()));
+        if (n <= 0) break;
+        got.append(buffer, static_cast<std::size_t>(n));
+    }
+    return got;
+}
+
 TEST_F(CliTest, DrawsTheTextArgumentSideBySide) {
     const RunResult result = Run(GridArgs({"BC"}));
     EXPECT_EQ(result.Status, 0) << result.Err;
@@ -1203,18 +1216,7 @@ TEST_F(CliTest, ALineThatComesAloneIsDrawnBeforeTheNextIsRead) {
         ExecTool(Grid);
     }
     close(in[0]), close(out[1]);
-    // What the tool has written within ten seconds, up to `size` bytes.
-    const auto readUpTo = [&out](std::size_t size) {
-        std::string got;
-        pollfd ready{out[0], POLLIN, 0};
-        while (got.size() < size && poll(&ready, 1, 10000) == 1) {
-            char buffer[4096];
-            const ssize_t n = read(out[0], buffer, std::min(sizeof buffer, size - got.size()));
-            if (n <= 0) break;
-            got.append(buffer, static_cast<std::size_t>(n));
-        }
-        return got;
-    };
+    const auto readUpTo = [&out](std::size_t size) { return ReadUpTo(out[0], size); };
     ASSERT_EQ(write(in[1], "A\n", 2), 2);
     EXPECT_EQ(readUpTo(a.size()), a);
     ASSERT_EQ(write(in[1], "D\nA\n", 4), 4);
@@ -1427,17 +1429,7 @@ TEST_F(CliTest, AFontFileCutShortWhileInUseNeverEndsTheToolWithASignal) {
             ExecTool(args);
         }
         close(in[0]), close(out[1]);
-        const auto readUpTo = [&out](std::size_t size) {
-            std::string got;
-            pollfd ready{out[0], POLLIN, 0};
-            while (got.size() < size && poll(&ready, 1, 10000) == 1) {
-                char buffer[4096];
-                const ssize_t n = read(out[0], buffer, std::min(sizeof buffer, size - got.size()));
-                if (n <= 0) break;
-                got.append(buffer, static_cast<std::size_t>(n));
-            }
-            return got;
-        };
+        const auto readUpTo = [&out](std::size_t size) { return ReadUpTo(out[0], size); };
         ASSERT_EQ(write(in[1], "A\n", 2), 2);
         EXPECT_EQ(readUpTo(first.size()), first);
         // Cut in place, as a copy over the file begins: every byte of it is gone.
