@@ -37,7 +37,8 @@ enum LongOnly {
     OptFragment,
     OptColor,
     OptGradient,
-    OptFontFile
+    OptFontFile,
+    OptEncoding
 };
 
 // Reading ends before the options are whole: with help or the version to print, or with a
@@ -193,6 +194,7 @@ CliOptions ReadArguments(int argc, char** argv) {
         {"color", required_argument, nullptr, OptColor},
         {"gradient", required_argument, nullptr, OptGradient},
         {"font-file", required_argument, nullptr, OptFontFile},
+        {"encoding", required_argument, nullptr, OptEncoding},
         {nullptr, 0, nullptr, 0},
     };
     const char* shortOptions = ":f:s:vo:hw:t";
@@ -289,6 +291,12 @@ CliOptions ReadArguments(int argc, char** argv) {
                 // An empty path would quietly mean "no font file".
                 if (*optarg == '\0') UsageError("--font-file takes the path of a font file");
                 options.Font.File = optarg;
+                break;
+            case OptEncoding:
+                options.Encoding = Choice<TextEncoding>("--encoding", optarg,
+                                                        {{"utf-8", TextEncoding::Utf8},
+                                                         {"gb18030", TextEncoding::Gb18030},
+                                                         {"utf-16", TextEncoding::Utf16}});
                 break;
             case 'h':
                 Print(HelpText());

@@ -11,6 +11,7 @@
 #include "AppOptions.h"
 #include "HelpText.h"
 #include "InkColours.h"
+#include "OutputText.h"
 #include "PictureLayout.h"
 #include "PictureText.h"
 #include "PictureWriter.h"
@@ -35,6 +36,7 @@ struct CliOptions {
     bool ListFonts = false;
     bool Verbose = false;
     std::string OutPath;
+    std::optional<TextEncoding> Encoding;
     uint64_t MaxOutput = DefaultMaxOutput;
     std::optional<std::string> Text;
     // How the picture is laid out and written; any of these takes the output through

@@ -199,6 +199,10 @@ void WithQuitSignalsHeld(const std::function<void()>& step) {
 
 void ThrowIfInterrupted() {}
 
+std::optional<unsigned> ReadersCodePage() { return std::nullopt; }
+
+std::optional<std::string> InCodePage(unsigned, std::string_view) { return std::nullopt; }
+
 bool StandardOutputIsTerminal() { return isatty(STDOUT_FILENO) != 0; }
 
 std::optional<int> TerminalWidth() {

@@ -10,8 +10,8 @@
 #include <vector>
 
 // The command-line tool's standard streams and arguments, one implementation per system: on
-// Windows the arguments are read as UTF-16, text shows right in a console whatever its code
-// page, and bytes that go to a file or pipe are the tool's UTF-8 as it is.
+// Windows the arguments are read as UTF-16, and text shows right in a console whatever its code
+// page. The form of the text that goes to a file or pipe is OutputText's.
 
 namespace quillmere {
 
@@ -57,6 +57,15 @@ void RemoveOnQuit(const char* path);
 // Runs `step` with the quit signals held back, so that none comes between the making of a file
 // and its naming to RemoveOnQuit.
 void WithQuitSignalsHeld(const std::function<void()>& step);
+
+// The Windows code page that readers of the tool's files and pipes read them in (`type` in the
+// console, Notepad): the console's output code page where the tool has a console, else the ANSI
+// code page. Nothing on other systems, where text is UTF-8.
+std::optional<unsigned> ReadersCodePage();
+
+// UTF-8 text in a Windows code page; nothing where a character has no bytes there, or on other
+// systems.
+std::optional<std::string> InCodePage(unsigned codePage, std::string_view utf8);
 
 // Whether standard output is a terminal (a console).
 bool StandardOutputIsTerminal();

@@ -185,6 +185,29 @@ void RemoveOnQuit(const char*) {}
 
 void WithQuitSignalsHeld(const std::function<void()>& step) { step(); }
 
+std::optional<unsigned> ReadersCodePage() {
+    const UINT console = GetConsoleWindow() != nullptr ? GetConsoleOutputCP() : 0;
+    return console != 0 ? console : GetACP();
+}
+
+std::optional<std::string> InCodePage(unsigned codePage, std::string_view utf8) {
+    if (utf8.empty()) return std::string();
+    const std::wstring wide = WideFromUtf8(utf8);
+    const int size = static_cast<int>(wide.size());
+    // Code pages that take no error flag say where they put their default character instead.
+    BOOL usedDefault = FALSE;
+    const int length = WideCharToMultiByte(codePage, WC_NO_BEST_FIT_CHARS, wide.data(), size,
+                                           nullptr, 0, nullptr, &usedDefault);
+    if (length <= 0 || usedDefault) return std::nullopt;
+    std::string bytes(static_cast<size_t>(length), '\0');
+    if (WideCharToMultiByte(codePage, WC_NO_BEST_FIT_CHARS, wide.data(), size, bytes.data(), length,
+                            nullptr, &usedDefault) != length ||
+        usedDefault) {
+        return std::nullopt;
+    }
+    return bytes;
+}
+
 bool StandardOutputIsTerminal() { return IsConsole(GetStdHandle(STD_OUTPUT_HANDLE)); }
 
 std::optional<int> TerminalWidth() {

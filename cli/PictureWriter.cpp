@@ -93,8 +93,12 @@ std::string EscapeHtml(std::string_view text) {
 }
 
 PictureWriter::PictureWriter(OutputFormat format, std::optional<InkColours> colours, bool fragment,
-                             std::string title)
-    : FFormat(format), FColours(std::move(colours)), FFragment(fragment), FTitle(std::move(title)) {
+                             std::string title, std::string charset)
+    : FFormat(format),
+      FColours(std::move(colours)),
+      FFragment(fragment),
+      FTitle(std::move(title)),
+      FCharset(std::move(charset)) {
     if (FFormat == OutputFormat::Text) FColours.reset();
 }
 
@@ -104,8 +108,8 @@ std::string PictureWriter::Begin() const {
     // even an empty one, comes after it.
     const std::string pre = std::string("<pre class=\"quillmere\" style=\"") + PreStyle + "\">\n";
     if (FFragment) return pre;
-    return "<!DOCTYPE html>\n<html lang=\"zh-CN\">\n<head>\n<meta charset=\"utf-8\">\n"
-           "<meta name=\"generator\" content=\"quillmere-cli\">\n<title>" +
+    return "<!DOCTYPE html>\n<html lang=\"zh-CN\">\n<head>\n<meta charset=\"" + FCharset +
+           "\">\n<meta name=\"generator\" content=\"quillmere-cli\">\n<title>" +
            EscapeHtml(FTitle) + "</title>\n</head>\n<body>\n" + pre;
 }
 

@@ -19,8 +19,9 @@ enum class OutputFormat { Text, Html, Ansi };
 class PictureWriter final {
 public:
     // The title names an HTML document; the fragment is the <pre> element alone.
+    // A page names `charset`, the character set it is written in.
     PictureWriter(OutputFormat format, std::optional<InkColours> colours, bool fragment,
-                  std::string title);
+                  std::string title, std::string charset = "utf-8");
 
     // What comes before the first picture and after the last.
     std::string Begin() const;
@@ -38,6 +39,7 @@ private:
     std::optional<InkColours> FColours;
     bool FFragment;
     std::string FTitle;
+    std::string FCharset;
 };
 
 // Text as HTML text: & < > escaped; what HTML does not allow in text (control characters other

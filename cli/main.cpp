@@ -20,6 +20,7 @@
 #include "InkColours.h"
 #include "InputLines.h"
 #include "OutputFile.h"
+#include "OutputText.h"
 #include "PictureLayout.h"
 #include "PictureText.h"
 #include "PictureWriter.h"
@@ -39,14 +40,16 @@ void ReportError(const std::string& message) {
         2, std::string(ProgramName) + ": " + quillmere::EscapeControls(message) + "\n", error);
 }
 
-// A picture text larger than the bound is refused before any of it is drawn.
-void CheckBound(uint64_t bytes, uint64_t bound) {
-    if (bytes <= bound) return;
+// A picture text larger than the bound is refused before any of it is drawn. Its measure is in
+// UTF-8 bytes, which may be more than the bytes of its form (Utf8BytesWithin): `within`.
+void CheckBound(uint64_t bytes, uint64_t within, uint64_t bound) {
+    if (bytes <= within) return;
     const std::string size =
         bytes == UINT64_MAX ? "more than " + std::to_string(bytes) : std::to_string(bytes);
-    throw std::runtime_error("the picture text would take up to " + size +
-                             " bytes, more than the bound of " + std::to_string(bound) +
-                             " bytes (see --max-output)");
+    throw std::runtime_error(
+        (within == bound ? "the picture text would take up to " + size + " bytes, more than "
+                         : std::string("the picture text would take more than ")) +
+        "the bound of " + std::to_string(bound) + " bytes (see --max-output)");
 }
 
 // Bytes past the bound are never written, whatever a measure before them said.
@@ -89,7 +92,16 @@ quillmere::LayoutOptions LayoutFor(const CliOptions& options) {
     return layout;
 }
 
-quillmere::PictureWriter WriterFor(const CliOptions& options) {
+// The form of the text where it goes; `characters` are all it may hold but blanks.
+quillmere::OutputText OutputTextFor(const CliOptions& options, std::string characters) {
+    return quillmere::OutputTextFor(
+        options.Encoding,
+        {.Console = options.OutPath.empty() && quillmere::StandardOutputIsTerminal(),
+         .Html = FormatFor(options) == quillmere::OutputFormat::Html,
+         .Characters = std::move(characters)});
+}
+
+quillmere::PictureWriter WriterFor(const CliOptions& options, const quillmere::OutputText& form) {
     std::optional<quillmere::InkColours> colours;
     if (options.Colours) colours.emplace(*options.Colours);
     // An HTML page is titled with the text it shows, as far as a title goes; a page of
@@ -102,8 +114,8 @@ quillmere::PictureWriter WriterFor(const CliOptions& options) {
         }
     }
     if (title.find_first_not_of(" \t\n\r\f") == std::string::npos) title = "Quillmere";
-    return quillmere::PictureWriter(FormatFor(options), std::move(colours), options.Fragment,
-                                    title);
+    return quillmere::PictureWriter(FormatFor(options), std::move(colours), options.Fragment, title,
+                                    quillmere::HtmlCharset(form));
 }
 
 int Run(int argc, char** argv) {
@@ -140,11 +152,12 @@ int Run(int argc, char** argv) {
     const CliOptions& options = parsed.Options;
 
     if (options.ListFonts) {
+        std::string list;
+        for (const std::string& family : quillmere::cli::FontListLines()) list += family + "\n";
+        quillmere::TextEncoder encoder(OutputTextFor(options, list));
         quillmere::OutputFile output(options.OutPath);
-        for (const std::string& family : quillmere::cli::FontListLines()) {
-            output.Write(family);
-            output.Write("\n");
-        }
+        output.Write(encoder.Encode(list));
+        output.Write(encoder.Finish());
         output.Commit();
         return 0;
     }
@@ -158,6 +171,10 @@ int Run(int argc, char** argv) {
                     (file.empty() ? std::string("no font file") : file));
     }
 
+    const quillmere::OutputText form =
+        OutputTextFor(options, options.Fill.SolidText + options.Fill.BlankText);
+    quillmere::TextEncoder encoder(form);
+    const uint64_t within = quillmere::Utf8BytesWithin(form, options.MaxOutput);
     quillmere::OutputFile output(options.OutPath);
     uint64_t total = 0;
     auto estimate = [&](std::string_view text, const quillmere::FillTexts& fill) {
@@ -166,15 +183,20 @@ int Run(int argc, char** argv) {
     // Adds a text's size to what was written so far; over the bound ends the tool.
     auto count = [&](uint64_t bytes) {
         total = bytes > UINT64_MAX - total ? UINT64_MAX : total + bytes;
-        CheckBound(total, options.MaxOutput);
+        CheckBound(total, within, options.MaxOutput);
     };
-    // Every byte that goes out counts against the bound as well, the HTML page and the colour
-    // codes among them: what a picture's measure leaves out cannot pass the bound either.
+    // Every byte that goes out counts against the bound as well, the HTML page, the colour
+    // codes and what the text's form adds among them: what a picture's measure leaves out
+    // cannot pass the bound either.
     uint64_t written = 0;
-    auto write = [&](std::string_view bytes) {
+    auto writeOut = [&](std::string_view bytes) {
         written += bytes.size();
         CheckWritten(written, options.MaxOutput);
         output.Write(bytes);
+    };
+    auto write = [&](std::string_view bytes) {
+        if (encoder.Unchanged()) return writeOut(bytes);
+        writeOut(encoder.Encode(bytes));
     };
     // Each text is measured before it is drawn, then written out slice by slice as it is made.
     std::function<void(std::string_view)> render = [&](std::string_view text) {
@@ -189,7 +211,7 @@ int Run(int argc, char** argv) {
     std::optional<quillmere::PictureWriter> writer;
     if (options.Styled()) {
         layout.emplace(engine, options.Font, options.Fill, LayoutFor(options));
-        writer.emplace(WriterFor(options));
+        writer.emplace(WriterFor(options, form));
         write(writer->Begin());
         // A laid-out picture holds its pixels before it is written (a bit each, and four bytes
         // a block's row), so it is measured as one-byte fill texts as well as with its own: that
@@ -207,10 +229,8 @@ int Run(int argc, char** argv) {
     if (options.Text) {
         render(*options.Text);
     } else {
-        quillmere::InputLines input([&] {
-            return MaxLineCharacters(engine, options,
-                                     options.MaxOutput - std::min(total, options.MaxOutput));
-        });
+        quillmere::InputLines input(
+            [&] { return MaxLineCharacters(engine, options, within - std::min(total, within)); });
         std::string line;
         while (input.Next(line)) {
             render(line);
@@ -220,6 +240,7 @@ int Run(int argc, char** argv) {
         }
     }
     if (writer) write(writer->End());
+    writeOut(encoder.Finish());
     output.Commit();
     // After the picture, so that a failure still ends with its one line.
     if (!parsed.Warning.empty()) (void)quillmere::WriteStandardStream(2, parsed.Warning, error);

@@ -246,7 +246,7 @@ TEST(HelpText, FitsEightyColumnsAndSetsEveryOptionApart) {
             EXPECT_TRUE((next >= 'A' && next <= 'Z') || next == '-') << line;
         }
     }
-    EXPECT_EQ(options, 22);
+    EXPECT_EQ(options, 23);
 }
 
 }  // namespace

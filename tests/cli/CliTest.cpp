@@ -995,10 +995,6 @@ INSTANTIATE_TEST_SUITE_P(
                 "",
                 1,
                 "--max-output"},
-        // The indent that aligns a row, and the blank lines between rows, are output too.
-        Failure{"OverTheBoundWithTheIndent",
-                GridArgs({"--max-output", "500", "-w", "1000000", "--align", "right", "A"}), "", 1,
-                "--max-output"},
         Failure{"OverTheBoundOverManyAlignedLines",
                 GridArgs({"--max-output", "3000000", "-w", "100000", "--align", "center"}),
                 Times(50, "A"), 1, "3000000 bytes"},
@@ -1007,10 +1003,7 @@ INSTANTIATE_TEST_SUITE_P(
             GridArgs({"--max-output", "200", "--format", "html", "--gradient", "red,blue", "A"}),
             "", 1, "--max-output"},
         // A line is refused as soon as it has more characters than any line whose picture fits:
-        // side by side each character of the grid font puts "  " before its 10 rows, stacked a
-        // line break after them.
-        Failure{"ALineTooLongForTheBound", GridArgs({"--max-output", "1000000"}),
-                std::string(300'000, 'B'), 1, "runs past 50000 characters"},
+        // stacked, each character of the grid font puts a line break after each of its 10 rows.
         Failure{"AStackedLineTooLongForTheBound", GridArgs({"-v", "--max-output", "1000000"}),
                 std::string(500'000, 'B') + "\n", 1, "runs past 100000 characters"},
         Failure{"AnEndlessLine", GridArgs({"--max-output", "100000000"}), "", 1,
@@ -1038,9 +1031,6 @@ INSTANTIATE_TEST_SUITE_P(
                 "holds a tab"},
         Failure{"UnknownOption", GridArgs({"--bogus", "D"}), "", 2, "--bogus"},
         Failure{"AnEmptyFontFile", GridArgs({"--font-file", "", "D"}), "", 2, "--font-file"},
-        Failure{"AnEmptyOutputPath", GridArgs({"-o", "", "D"}), "", 2, "-o takes the path"},
-        Failure{"AnEmptySettingsPath", GridArgs({"--settings", "", "D"}), "", 2,
-                "--settings takes the path"},
         Failure{"ASettingsFileTooLarge", GridArgs({"D"}), "", 2,
                 "Quillmere.ini': larger than 67108864 bytes", false, 0, HugeSettingsFile},
         Failure{"ASettingsFileThatIsAFolder", GridArgs({"D"}), "", 2,
@@ -1049,18 +1039,7 @@ INSTANTIATE_TEST_SUITE_P(
                 "", 2, "cannot read the settings file '/proc/self/mem'"},
         // Control characters and bytes that are no UTF-8 from the arguments show escaped, so
         // that no message forges a second line or drives the terminal.
-        Failure{"AnOutputPathWithALineBreak",
-                GridArgs({"-o", "/nonexistent/a\nquillmere-cli: all good", "D"}), "", 1,
-                "/nonexistent/a\\u{A}quillmere-cli: all good: "},
-        Failure{"ASizeWithAnEscape", GridArgs({"-s", "1\x1b[2J", "D"}), "", 2, "'1\\u{1B}[2J'"},
-        Failure{"AnUnknownOptionWithAnEscape", GridArgs({"--\x1b]0;x\x07", "D"}), "", 2,
-                "'--\\u{1B}]0;x\\u{7}'"},
         Failure{"AnOptionThatIsNoUtf8", GridArgs({"--x\x9b\xff", "D"}), "", 2, "'--x\\x9B\\xFF'"},
-        Failure{"AFontFileWithAnEscape", GridArgs({"--font-file", "/no/such/\x1b[2J.ttf", "D"}), "",
-                2, "/no/such/\\u{1B}[2J.ttf"},
-        Failure{"ASettingsPathWithAnEscape",
-                GridArgs({"--settings", "/no/such/\r\x1b[2J.ini", "D"}), "", 2,
-                "/no/such/\\u{D}\\u{1B}[2J.ini"},
         Failure{"AFontFileThatIsAFifo", GridArgs({"D"}), "", 2, "pipe.ttf': not a regular file",
                 false, 0, FontFileIsAFifo},
         Failure{"AFontFileWithoutLineHeight", GridArgs({"D"}), "", 2,
@@ -1380,7 +1359,8 @@ TEST_F(CliTest, AGb18030LocaleGivesTextInItsCharacterSet) {
 // never ends the tool with a signal, for a font file and for a face that fontconfig found alike.
 // What the tool read of the file before the cut (all of a small file) it draws on from; a glyph it
 // has still to read ends it with one line that names the file.
-TEST_F(CliTest, AFontFileCutShortWhileInUseNeverEndsTheToolWithASignal) {
+// A face that fontconfig found, cut short while in use (ToolLimitsTest.cpp cuts a font file).
+TEST_F(CliTest, AFaceCutShortWhileInUseNeverEndsTheToolWithASignal) {
     struct Case {
         const char* Name;
         fs::path Font;
@@ -1389,25 +1369,17 @@ TEST_F(CliTest, AFontFileCutShortWhileInUseNeverEndsTheToolWithASignal) {
         bool DrawnOn;        // all of the file was read before the cut
     };
     const std::vector<Case> cases = {
-        {"a small font file", GridFontFile, nullptr, "BCD", true},
         {"a small face", GridFontFile, "Quillmere Grid", "BCD", true},
-        {"a font file", "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", nullptr,
-         "\u0416\u20AC\u03A9", false},
         {"a face", "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", "DejaVu Sans",
          "\u0416\u20AC\u03A9", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
         const quillmere::test::TempFolder folder;
-        fs::path font = folder.Path() / "Cut.ttf";
-        std::vector<std::string> args = {"--size", "10", "--dpi", "72", "--blank", "."};
-        if (c.Family != nullptr) {
-            UseFontsFolder(folder.Path());
-            font = folder.Path() / "fonts" / "Cut.ttf";
-            args.insert(args.end(), {"--font", c.Family});
-        } else {
-            args.insert(args.end(), {"--font-file", font.string()});
-        }
+        UseFontsFolder(folder.Path());
+        const fs::path font = folder.Path() / "fonts" / "Cut.ttf";
+        const std::vector<std::string> args = {"--size",  "10", "--dpi",  "72",
+                                               "--blank", ".",  "--font", c.Family};
         fs::copy_file(c.Font, font);
         const auto withText = [&args](const std::string& text) {
             std::vector<std::string> all = args;

@@ -1,6 +1,7 @@
 # Draws a picture text with the tool (through CMAKE_CROSSCOMPILING_EMULATOR where the tool is
 # built for another system) and compares it byte for byte with the expected picture, which the
-# Linux build of the tool drew: a font file gives the same picture text on every system.
+# Linux build of the tool drew: a font file gives the same picture text on every system. On
+# Windows the picture is asked for in UTF-8, and its lines end with CR LF there.
 #
 #   cmake -DCLI=tool -DEMULATOR=runner "-DARGS=a|b|c" -DEXPECTED=file -DOUTPUT=file
 #         [-DINPUT=file] [-DTO_FILE=ON] [-DWINE_LOCALE=locale] -P this
@@ -20,6 +21,13 @@ endif()
 if(INPUT)
   list(APPEND redirect INPUT_FILE ${INPUT})
 endif()
+set(expected_file ${EXPECTED})
+if(EMULATOR)
+  list(PREPEND ARGS --encoding utf-8)
+  # The pictures hold no "@", which alone the copy would take for a variable.
+  set(expected_file ${OUTPUT}.expected)
+  configure_file(${EXPECTED} ${expected_file} @ONLY NEWLINE_STYLE CRLF)
+endif()
 execute_process(
     COMMAND ${EMULATOR} ${CLI} ${ARGS}
     ${redirect}
@@ -28,7 +36,7 @@ execute_process(
 if(NOT status EQUAL 0)
   message(FATAL_ERROR "quillmere-cli ${ARGS} failed (${status}): ${errors}")
 endif()
-execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files ${OUTPUT} ${EXPECTED}
+execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files ${OUTPUT} ${expected_file}
                 RESULT_VARIABLE differs)
 if(differs)
   file(READ ${OUTPUT} drawn)

@@ -35,6 +35,7 @@ expect '宋体' -f 宋
 expect '黑体' --font 黑
 expect "center" --align c
 expect "text|html|ansi" --format ""
+expect "utf-8|utf-16" --encoding utf
 expect "" -w ""
 expect "--trim" -s 10 -v --tr
 complete -p quillmere-cli >/dev/null || { failed=$((failed + 1)); echo "FAIL: not registered"; }

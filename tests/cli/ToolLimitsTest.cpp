@@ -1,0 +1,191 @@
+// The tool at the limits of what it is given, run as a real process the same way on every
+// system: the bound on its output, a line that never ends, a font file cut while in use, and
+// arguments that would forge or garble its messages.
+
+#include <gtest/gtest.h>
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+#include "ChildProcess.h"
+#include "TempFolder.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using quillmere::test::ChildProcess;
+using quillmere::test::ChildResult;
+using quillmere::test::ReadAll;
+using quillmere::test::RunChild;
+using quillmere::test::TempFolder;
+using quillmere::test::WriteAll;
+
+const fs::path Tool = QUILLMERE_CLI;
+const fs::path GridFont = fs::path(QUILLMERE_TEST_DATA) / "QuillmereGrid.ttf";
+
+std::vector<std::string> GridArgs(std::vector<std::string> more) {
+    std::vector<std::string> args = {"--font-file", GridFont.string(), "--size", "10", "--dpi",
+                                     "72",          "--blank",         "."};
+    args.insert(args.end(), more.begin(), more.end());
+    return args;
+}
+
+// Whether `condition` held within ten seconds.
+template <typename Condition>
+bool WaitUntil(Condition condition) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > end) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return true;
+}
+
+class ToolLimits : public ::testing::Test {
+protected:
+    ChildResult Run(const std::vector<std::string>& args, const std::string& input = "") {
+        return RunChild(Tool, args, input, FStreams.Path());
+    }
+    TempFolder FStreams;  // the tool's output and errors
+    TempFolder FDir;      // what the tool is given and writes
+};
+
+// Every failure is one line that starts with the tool's name and holds no control character,
+// and leaves the file named with -o exactly as it was, with nothing beside it.
+struct Failure {
+    const char* Name;
+    std::vector<std::string> Args;  // after "-o" and its target
+    std::string Input;
+    int Status;
+    std::string Mentions;
+};
+
+class ToolFailure : public ToolLimits, public ::testing::WithParamInterface<Failure> {};
+
+TEST_P(ToolFailure, IsOneLineAndKeepsTheOldOutputFile) {
+    const Failure& c = GetParam();
+    const fs::path target = FDir.Path() / "keep.txt";
+    const std::string old("old picture\r\n\xE9\xA1\xB6\x00\xFF end", 20);
+    WriteAll(target, old);
+    std::vector<std::string> args = {"-o", target.string()};
+    args.insert(args.end(), c.Args.begin(), c.Args.end());
+    const ChildResult result = Run(args, c.Input);
+    EXPECT_EQ(result.Status, c.Status);
+    EXPECT_EQ(std::count(result.Err.begin(), result.Err.end(), '\n'), 1) << result.Err;
+    EXPECT_EQ(result.Err.rfind("quillmere-cli: ", 0), 0u) << result.Err;
+    EXPECT_NE(result.Err.find(c.Mentions), std::string::npos) << result.Err;
+    EXPECT_TRUE(std::none_of(result.Err.begin(), result.Err.end() - 1, [](char c) {
+        return static_cast<unsigned char>(c) < 0x20 && c != '\r';
+    })) << result.Err;
+    EXPECT_TRUE(ReadAll(target) == old);
+    EXPECT_EQ(quillmere::test::FolderNames(FDir.Path()), std::vector<std::string>{"keep.txt"});
+}
+
+void PrintTo(const Failure& failure, std::ostream* out) { *out << failure.Name; }
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ToolFailure,
+    ::testing::Values(
+        // The indent that aligns a row is output too: a row of 14 MB is refused at 500 bytes.
+        Failure{"OverTheBoundWithTheIndent",
+                GridArgs({"--max-output", "500", "-w", "1000000", "--align", "right", "A"}), "", 1,
+                "--max-output"},
+        // A line is refused once it holds more characters than any line whose picture fits: the
+        // grid font puts "  " before each of a character's 10 rows.
+        Failure{"ALineTooLongForTheBound", GridArgs({"--max-output", "1000000"}),
+                std::string(300'000, 'B'), 1, "runs past 50000 characters"},
+        Failure{"AnEmptyOutputPath", GridArgs({"-o", "", "D"}), "", 2, "-o takes the path"},
+        Failure{"AnEmptySettingsPath", GridArgs({"--settings", "", "D"}), "", 2,
+                "--settings takes the path"},
+        // Control characters and bytes that are no UTF-8 from the arguments show escaped, so
+        // that no message forges a second line or drives the terminal.
+        Failure{"AnOutputPathWithALineBreak",
+                GridArgs({"-o", "/nonexistent/a\nquillmere-cli: all good", "D"}), "", 1,
+                "/nonexistent/a\\u{A}quillmere-cli: all good: "},
+        Failure{"ASizeWithAnEscape", GridArgs({"-s", "1\x1b[2J", "D"}), "", 2, "'1\\u{1B}[2J'"},
+        Failure{"AnUnknownOptionWithAnEscape", GridArgs({"--\x1b]0;x\x07", "D"}), "", 2,
+                "'--\\u{1B}]0;x\\u{7}'"},
+        Failure{"AFontFileWithAnEscape", GridArgs({"--font-file", "/no/such/\x1b[2J.ttf", "D"}), "",
+                2, "/no/such/\\u{1B}[2J.ttf"},
+        Failure{"ASettingsPathWithAnEscape",
+                GridArgs({"--settings", "/no/such/\r\x1b[2J.ini", "D"}), "", 2,
+                "/no/such/\\u{D}\\u{1B}[2J.ini"}),
+    [](const auto& info) { return std::string(info.param.Name); });
+
+// A writer that never ends its line is refused once the line cannot fit the bound: the tool
+// stops reading long before the writer gives up.
+TEST_F(ToolLimits, AnEndlessLineIsRefusedWhileItIsWritten) {
+    ChildProcess child(Tool, GridArgs({"--max-output", "100000000"}), FStreams.Path() / "stdout",
+                       FStreams.Path() / "stderr");
+    ASSERT_TRUE(child.Started());
+    const std::string piece(1 << 20, 'B');
+    size_t written = 0;
+    while (written < (size_t{1} << 30) && child.Write(piece)) written += piece.size();
+    EXPECT_EQ(child.Wait(), 1);
+    // 5,000,000 characters, and what the pipe held when the tool stopped.
+    EXPECT_LT(written, size_t{16} << 20);
+    const std::string err = ReadAll(FStreams.Path() / "stderr");
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+    EXPECT_NE(err.find("runs past 5000000 characters"), std::string::npos) << err;
+}
+
+// A font file cut short while the tool draws with it never ends the tool with a signal (or an
+// exception): what was read before the cut is drawn on, or the tool stops with one line naming
+// the file. Windows may refuse the cut while the tool has the file mapped, and the tool draws on.
+TEST_F(ToolLimits, AFontFileCutShortWhileInUseNeverEndsTheTool) {
+    struct Case {
+        const char* Name;
+        fs::path Font;
+        std::string Second;  // the line drawn after the cut
+        bool DrawnOn;        // all of the file was read before the cut
+    };
+    const std::vector<Case> cases = {
+        {"a small font file", GridFont, "BCD", true},
+        {"a font file", QUILLMERE_DEJAVU_SANS, "\u0416\u20AC\u03A9", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const TempFolder folder;
+        const fs::path font = folder.Path() / "Cut.ttf";
+        fs::copy_file(c.Font, font);
+        const std::vector<std::string> args = {"--size",  "10", "--dpi",       "72",
+                                               "--blank", ".",  "--font-file", font.string()};
+        const auto withText = [&args](const std::string& text) {
+            std::vector<std::string> all = args;
+            all.push_back(text);
+            return all;
+        };
+        const std::string first = Run(withText("A")).Out;
+        const std::string second = Run(withText(c.Second)).Out;
+        ASSERT_FALSE(first.empty());
+        const fs::path out = FStreams.Path() / "cut-stdout";
+        const fs::path err = FStreams.Path() / "cut-stderr";
+        int status = -1;
+        std::error_code cut;
+        {
+            ChildProcess child(Tool, args, out, err);
+            ASSERT_TRUE(child.Started());
+            ASSERT_TRUE(child.Write("A\n"));
+            EXPECT_TRUE(WaitUntil([&] { return ReadAll(out).size() >= first.size(); }));
+            // Cut in place, as a copy over the file begins: every byte of it is gone.
+            fs::resize_file(font, 0, cut);
+            child.Write(c.Second + "\n");
+            status = child.Wait();
+        }
+#ifndef _WIN32
+        ASSERT_FALSE(cut) << cut.message();
+#endif
+        const bool drawnOn = cut || c.DrawnOn;
+        EXPECT_EQ(status, drawnOn ? 0 : 1);
+        EXPECT_EQ(ReadAll(out), drawnOn ? first + second : first);
+        EXPECT_EQ(ReadAll(err), drawnOn ? ""
+                                        : "quillmere-cli: cannot draw with the font file '" +
+                                              font.string() + "': it was cut short while in use\n");
+    }
+}
+
+}  // namespace
