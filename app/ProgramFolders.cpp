@@ -44,9 +44,12 @@ QStringList ProgramFilesFolders() {
 }
 
 // Where an installed program's own data lies, or an empty text for a portable program. On
-// Windows a program in a folder under Program Files is installed, and its data lies beside it.
+// Windows a program is installed where its installer left its uninstaller beside it, wherever
+// the user chose to install it, and in a folder under Program Files, which a user cannot write;
+// its data lies beside it.
 QString InstalledDataDir(const QString& programDir) {
     const QString dir = QDir::cleanPath(QDir::fromNativeSeparators(programDir));
+    if (QFileInfo(Joined(dir, QString::fromLatin1(UninstallerName))).isFile()) return dir;
     for (const QString& folder : ProgramFilesFolders()) {
         if (dir.startsWith(folder + QLatin1Char('/'), Qt::CaseInsensitive)) return dir;
     }

@@ -6,6 +6,9 @@
 
 namespace quillmere {
 
+// The uninstaller the Windows installer puts beside the program: it marks an installed copy.
+inline constexpr const char* UninstallerName = "uninstall.exe";
+
 // The user's own folders under the XDG base directories.
 struct UserFolders {
     QString ConfigHome;  // $XDG_CONFIG_HOME, or ~/.config
@@ -23,7 +26,8 @@ UserFolders UserFoldersFromEnvironment();
 //   settings file in $XDG_CONFIG_HOME/Quillmere; downloaded skins and the list file in
 //   $XDG_DATA_HOME/Quillmere/Skins (on Windows both under %APPDATA%\Quillmere). On Linux the
 //   program lies in <prefix>/bin and its data in <prefix>/share/quillmere, which exists; on
-//   Windows the program lies in a folder under Program Files, its data beside it.
+//   Windows the installer left its uninstaller (UninstallerName) beside the program, or the
+//   program lies in a folder under Program Files, and its data lies beside it.
 struct ProgramFolders {
     bool Installed = false;
     QString ProgramDir;    // the program's own folder: no trailing "/" but at the root

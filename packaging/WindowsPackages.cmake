@@ -1,9 +1,12 @@
-# The Windows program as a user gets it, from the install rules (one folder: the programs, the DLLs
-# and Qt plugins the window needs, Skins, ZORVEX.CHM) and the licences here:
+# The Windows program as a user gets it, made by CPack from the install rules (one folder: the
+# programs, the DLLs and Qt plugins the window needs, Skins, ZORVEX.CHM) and the licences here:
 #
-#   quillmere-<version>-windows-x64.zip   the folder, to unpack anywhere and run (portable)
-#   quillmere-<version>-setup.exe         an NSIS installer into Program Files, with a Start-menu
-#                                         entry and an uninstaller registered with the system
+#   quillmere-<version>-windows-x64.zip   CPack's ZIP: the folder, to unpack anywhere and run
+#                                         (portable)
+#   quillmere-<version>-setup.exe         CPack's NSIS with the installer of windows/: into
+#                                         Program Files or a folder the user chooses, with a
+#                                         Start-menu entry and an uninstaller registered with
+#                                         the system
 #
 # Both come from `cmake --build <dir> --target windows_packages`, in the build folder.
 
@@ -26,31 +29,32 @@ foreach(entry IN LISTS bundled)
   install(FILES ${licence_${name}} DESTINATION licences RENAME ${name}.txt)
 endforeach()
 
+set(CPACK_PACKAGE_NAME quillmere)
+set(CPACK_PACKAGE_VENDOR "Quillmere")
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "turn a line of text into large letters made of characters")
+set(CPACK_STRIP_FILES ON)
+# The zip's name is also its one folder's; the installer's is set in windows/CPackOptions.cmake.
+set(CPACK_PACKAGE_FILE_NAME quillmere-${PROJECT_VERSION}-windows-x64)
+set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_CURRENT_SOURCE_DIR}/windows/CPackOptions.cmake)
+# The installer's script is ours (windows/NSIS.template.in), written in UTF-8: the skins' names
+# are Chinese.
+set(CPACK_MODULE_PATH ${CMAKE_CURRENT_SOURCE_DIR}/windows)
+set(CPACK_NSIS_EXECUTABLE_PRE_ARGUMENTS -V2 -INPUTCHARSET UTF8)
+set(CPACK_NSIS_MUI_ICON ${PROJECT_SOURCE_DIR}/app/icons/quillmere.ico)
 find_program(MAKENSIS makensis)
-set(package_name quillmere-${PROJECT_VERSION})
-set(package_stage ${CMAKE_BINARY_DIR}/package/${package_name})
-set(package_zip ${CMAKE_BINARY_DIR}/${package_name}-windows-x64.zip)
-set(package_setup ${CMAKE_BINARY_DIR}/${package_name}-setup.exe)
-set(package_commands
-    COMMAND ${CMAKE_COMMAND} -E rm -rf ${CMAKE_BINARY_DIR}/package
-    COMMAND ${CMAKE_COMMAND} --install ${CMAKE_BINARY_DIR} --prefix ${package_stage} --strip
-    COMMAND ${CMAKE_COMMAND} -E rm -f ${package_zip}
-    # Names as UTF-8, marked so, whatever the build machine's locale: the skins' are Chinese.
-    COMMAND ${CMAKE_COMMAND} -E chdir ${CMAKE_BINARY_DIR}/package
-            ${CMAKE_COMMAND} -E env LC_ALL=C.UTF-8
-            ${CMAKE_COMMAND} -E tar cf ${package_zip} --format=zip ${package_name})
 if(MAKENSIS)
-  list(APPEND package_commands
-       COMMAND ${CMAKE_COMMAND} -DSTAGE=${package_stage}
-               -DOUTPUT=${CMAKE_BINARY_DIR}/package/files.nsh
-               -P ${CMAKE_CURRENT_SOURCE_DIR}/windows/ListFiles.cmake
-       COMMAND ${MAKENSIS} -V2 -INPUTCHARSET UTF8 -DVERSION=${PROJECT_VERSION}
-               -DSTAGE=${package_stage} -DFILES=${CMAKE_BINARY_DIR}/package/files.nsh
-               -DOUTFILE=${package_setup} -DICON=${PROJECT_SOURCE_DIR}/app/icons/quillmere.ico
-               ${CMAKE_CURRENT_SOURCE_DIR}/windows/quillmere.nsi)
+  set(CPACK_GENERATOR ZIP NSIS)
 else()
+  set(CPACK_GENERATOR ZIP)
   message(WARNING "makensis is missing: the Windows installer cannot be made (Debian: nsis)")
 endif()
-add_custom_target(windows_packages ${package_commands}
-                  COMMENT "Packing ${package_name}-windows-x64.zip and ${package_name}-setup.exe"
+include(CPack)
+
+# Names as UTF-8 in the zip, whatever the build machine's locale.
+add_custom_target(windows_packages
+                  COMMAND ${CMAKE_COMMAND} -E env LC_ALL=C.UTF-8
+                          ${CMAKE_CPACK_COMMAND} --config ${CMAKE_BINARY_DIR}/CPackConfig.cmake
+                  WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
+                  COMMENT "Packing the Windows zip and installer with CPack"
                   VERBATIM)

@@ -2,12 +2,16 @@
 # Checks the Windows zip and installer the way a Windows user meets them, under Wine (on a virtual
 # display, which the caller provides: xvfb-run):
 #   - the zip holds both programs, what the window loads and the licences, and nothing of the
-#     build (tests, Qt's test library); unpacked anywhere, the command-line tool draws and the
+#     build (tests, Qt's test library); unpacked anywhere, the command-line tool draws, and its
+#     output redirected to a file is what `type` reads in code page 936 (GB18030, CR LF); the
 #     window starts, and closing it leaves the settings file beside the program (portable);
 #   - the installer installs silently into Program Files with a Start-menu entry and an
 #     uninstaller registered with the system; the installed window keeps its settings in
 #     %APPDATA%\Quillmere; the silent uninstall takes away the program's folder, the entry and
-#     the registration, and leaves the user's settings.
+#     the registration, and leaves the user's settings;
+#   - installed silently into a Chinese folder outside Program Files, with its size registered,
+#     the window is an installed one all the same (settings in %APPDATA%\Quillmere, nothing
+#     beside it), and the uninstaller leaves no folder.
 #
 #     check-windows-packages.sh BUILD_DIR VERSION
 set -euo pipefail
@@ -67,17 +71,28 @@ for expected in quillmere.exe quillmere-cli.exe Qt6Core.dll Qt6Gui.dll Qt6Widget
     platforms/qwindows.dll styles/qwindowsvistastyle.dll libstdc++-6.dll libgcc_s_seh-1.dll \
     libwinpthread-1.dll translations/qtbase_zh_CN.qm ZORVEX.CHM Skins/默认.skn LICENSE.txt \
     NOTICES.txt licences/qt6-base.txt licences/freetype.txt; do
-    grep -qxF "quillmere-$version/$expected" <<<"$listing" || fail "the zip lacks $expected"
+    grep -qxF "quillmere-$version-windows-x64/$expected" <<<"$listing" ||
+        fail "the zip lacks $expected"
 done
 if grep -Ei '(_tests?\.exe|Qt6Test\.dll|\.a$|\.obj$)' <<<"$listing"; then
     fail "the zip holds pieces of the build"
 fi
 unzip -q "$zip" -d "$work/解压"
-unpacked=$work/解压/quillmere-$version
+unpacked=$work/解压/quillmere-$version-windows-x64
 if ! "$run" "$unpacked/quillmere-cli.exe" --font-file "$repo/tests/data/QuillmereGrid.ttf" \
     -s 10 --dpi 72 A >"$work/cli.txt" 2>&1 || ! [ -s "$work/cli.txt" ]; then
     fail "the unpacked command-line tool did not draw"
     cat "$work/cli.txt" >&2
+fi
+# Redirected to a file, as `type` in a Chinese console (code page 936) reads it: GB18030 with
+# CR LF, the same picture as the Linux build's.
+expected=$repo/tests/data/cli/wqy-zenhei.txt
+if [ -f /usr/share/fonts/truetype/wqy/wqy-zenhei.ttc ]; then
+    "$run" "$unpacked/quillmere-cli.exe" --font-file /usr/share/fonts/truetype/wqy/wqy-zenhei.ttc \
+        -s 12 --solid 顶 --blank 。 你好 >"$work/redirected.txt" 2>"$work/cli.err" || true
+    sed 's/$/\r/' "$expected" | iconv -f UTF-8 -t GB18030 >"$work/as-type-reads.txt"
+    cmp -s "$work/redirected.txt" "$work/as-type-reads.txt" ||
+        fail "the tool's redirected output is not GB18030 with CR LF: $(head -c 200 "$work/cli.err")"
 fi
 if start_and_close "$unpacked/quillmere.exe"; then
     [ -f "$unpacked/Quillmere.ini" ] || fail "the unpacked window left no settings beside itself"
@@ -113,6 +128,29 @@ if "$run" reg.exe query "$key" >/dev/null 2>&1; then
 fi
 [ -f "$app_data/Quillmere.ini" ] || fail "the uninstaller took the user's settings"
 rm -rf "$app_data"
+
+# Installed into a folder of the user's choice outside Program Files, with a Chinese name: the
+# program is still an installed one, keeps the user's files in %APPDATA%\Quillmere, and the
+# uninstaller leaves no folder behind.
+chosen=$WINEPREFIX/drive_c/软件/Quillmere
+rm -rf "$WINEPREFIX/drive_c/软件"
+"$run" "$setup" /S '/D=C:\软件\Quillmere'
+"$wineserver" -w
+[ -f "$chosen/quillmere.exe" ] || fail "the installer put no quillmere.exe into the chosen folder"
+size=$("$run" reg.exe query "$key" /v EstimatedSize 2>/dev/null | tr -d '\r' |
+    awk '$1 == "EstimatedSize" { print $3 }')
+[ -n "$size" ] && [ $((size)) -gt 1024 ] || fail "the installer registered no size (got '$size')"
+if start_and_close "$chosen/quillmere.exe"; then
+    [ -f "$app_data/Quillmere.ini" ] ||
+        fail "the window installed outside Program Files kept no settings in %APPDATA%\\Quillmere"
+    [ ! -e "$chosen/Quillmere.ini" ] || fail "the window installed outside Program Files wrote beside itself"
+else
+    fail "the window installed outside Program Files did not start and close"
+fi
+"$run" "$chosen/uninstall.exe" /S
+"$wineserver" -w
+[ ! -e "$chosen" ] || fail "the uninstaller left $(find "$chosen" | head -5)"
+rm -rf "$app_data" "$WINEPREFIX/drive_c/软件"
 
 if [ "$failures" -ne 0 ]; then
     echo "$failures check(s) of the Windows packages failed" >&2

@@ -27,7 +27,7 @@ format_tools=(clang-format git)
 # Windows libraries from Debian's sources, and the packers of the Windows program.
 windows_tools=(
     g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix wine wine64 locales dpkg-dev make
-    googletest nsis zip unzip xvfb xauth
+    googletest nsis unzip xvfb xauth
 )
 # Only for the package: CPack's DEB generator finds the programs' libraries with file and
 # dpkg-shlibdeps; lintian checks the result.

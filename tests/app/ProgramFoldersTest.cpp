@@ -15,6 +15,7 @@
 
 #include <QDialog>
 #include <QDir>
+#include <QFile>
 #include <QListWidget>
 #include <QPushButton>
 #include <QTest>
@@ -108,6 +109,31 @@ TEST(ProgramFolders, OnWindowsAProgramUnderProgramFilesIsInstalled) {
             quillmere::FindProgramFolders(portable, "Quillmere", {roaming, roaming}).Installed)
             << portable.toStdString();
     }
+}
+
+// Installed anywhere else, the installer's uninstaller beside the program marks it installed:
+// the user's files go to %APPDATA%\Quillmere as they do for a copy under Program Files. An
+// unpacked copy has none and keeps everything beside itself.
+TEST(ProgramFolders, OnWindowsTheInstallersUninstallerMarksAnInstalledCopyAnywhere) {
+    TempFolder root;
+    const QString roaming = "C:/Users/u/AppData/Roaming";
+    const QString dir = Q(root.Path()) + "/软件/Quillmere";
+    ASSERT_TRUE(QDir().mkpath(dir));
+    EXPECT_FALSE(quillmere::FindProgramFolders(dir, "Quillmere", {roaming, roaming}).Installed);
+    // A folder of that name is no uninstaller.
+    ASSERT_TRUE(QDir().mkpath(dir + "/uninstall.exe"));
+    EXPECT_FALSE(quillmere::FindProgramFolders(dir, "Quillmere", {roaming, roaming}).Installed);
+    ASSERT_TRUE(QDir(dir).rmdir("uninstall.exe"));
+    QFile uninstaller(dir + "/Uninstall.exe");
+    ASSERT_TRUE(uninstaller.open(QIODevice::WriteOnly));
+    uninstaller.close();
+    const quillmere::ProgramFolders installed = quillmere::FindProgramFolders(
+        QDir::toNativeSeparators(dir), "Quillmere", {roaming, roaming});
+    EXPECT_TRUE(installed.Installed);
+    EXPECT_EQ(installed.SettingsFile, roaming + "/Quillmere/Quillmere.ini");
+    EXPECT_EQ(installed.Skins.SkinDir, roaming + "/Quillmere/Skins");
+    EXPECT_EQ(installed.Skins.SharedSkinDir, dir + "/Skins");
+    EXPECT_EQ(installed.HelpFile, dir + "/ZORVEX.CHM");
 }
 #endif
 

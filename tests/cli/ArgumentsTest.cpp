@@ -11,6 +11,8 @@
 #include <gtest/gtest.h>
 
 #include "Columns.h"
+#include "FontConfig.h"
+#include "FontList.h"
 
 namespace quillmere::cli {
 namespace {
@@ -247,6 +249,23 @@ TEST(HelpText, FitsEightyColumnsAndSetsEveryOptionApart) {
         }
     }
     EXPECT_EQ(options, 23);
+}
+
+// Every Windows face name the tool draws with is listed once: as a family of the system, or
+// after the families, marked as an alias (under Wine, whose system has none of those families,
+// every one is an alias).
+TEST(FontList, NamesEveryWindowsFaceNameOnce) {
+    const std::vector<std::string> lines = FontListLines();
+    const auto firstAlias = std::find_if(lines.begin(), lines.end(), [](const std::string& line) {
+        return line.find('\t') != std::string::npos;
+    });
+    for (const std::string& name : AliasedFaceNames()) {
+        const auto family = std::find(lines.begin(), firstAlias, name);
+        const auto alias = std::find(firstAlias, lines.end(), name + "\t(alias)");
+        EXPECT_EQ((family != firstAlias) + (alias != lines.end()), 1) << name;
+    }
+    EXPECT_TRUE(std::all_of(firstAlias, lines.end(),
+                            [](const std::string& line) { return line.ends_with("\t(alias)"); }));
 }
 
 }  // namespace

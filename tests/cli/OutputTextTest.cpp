@@ -100,7 +100,7 @@ TEST_F(ToolOutputText, AnEncodingChosenIsWrittenAsChosen) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Encoding);
-        const fs::path target = FDir.Path() / "图.txt";
+        const fs::path target = FDir.Path() / quillmere::PathFromUtf8("图.txt");
         const ChildResult result = Run({"--solid", "顶", "--blank", "。", "--encoding", c.Encoding,
                                         "-o", quillmere::Utf8FromPath(target), "D"});
         EXPECT_EQ(result.Status, 0) << result.Err;
@@ -147,7 +147,7 @@ TEST_F(ToolOutputText, WithoutAChoiceTheSystemsReadersReadItRight) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Solid + " " + c.Format);
-        const fs::path target = FDir.Path() / "输出.txt";
+        const fs::path target = FDir.Path() / quillmere::PathFromUtf8("输出.txt");
         const std::vector<std::string> args = {"--solid",  c.Solid,  "--blank", c.Blank,
                                                "--format", c.Format, "D"};
         std::vector<std::string> toFile = args;
@@ -172,7 +172,9 @@ TEST_F(ToolOutputText, WithoutAChoiceTheSystemsReadersReadItRight) {
                                      : html    ? utf8
                                                : "\xEF\xBB\xBF" + utf8;
         EXPECT_TRUE(file == expected) << file;
-        if (c.Gb18030) EXPECT_EQ(quillmere::CodePageToUtf8(file), utf8);
+        if (c.Gb18030) {
+            EXPECT_EQ(quillmere::CodePageToUtf8(file), utf8);
+        }
 #else
         EXPECT_EQ(utf8.find('\r'), std::string::npos);
         EXPECT_TRUE(file == utf8) << file;

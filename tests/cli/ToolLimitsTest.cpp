@@ -27,9 +27,11 @@ using quillmere::test::WriteAll;
 const fs::path Tool = QUILLMERE_CLI;
 const fs::path GridFont = fs::path(QUILLMERE_TEST_DATA) / "QuillmereGrid.ttf";
 
+// In UTF-8, so that the bound's figures are the same on every system.
 std::vector<std::string> GridArgs(std::vector<std::string> more) {
-    std::vector<std::string> args = {"--font-file", GridFont.string(), "--size", "10", "--dpi",
-                                     "72",          "--blank",         "."};
+    std::vector<std::string> args = {
+        "--font-file", GridFont.string(), "--size", "10",         "--dpi",
+        "72",          "--blank",         ".",      "--encoding", "utf-8"};
     args.insert(args.end(), more.begin(), more.end());
     return args;
 }
