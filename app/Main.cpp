@@ -24,7 +24,7 @@
 #include <QWindowStateChangeEvent>
 
 #include "DesktopOpening.h"
-#include "FontConfig.h"
+#include "FaceLookup.h"
 #include "Options.h"
 #include "OrlanAbout.h"
 #include "PictureMemo.h"
@@ -289,7 +289,8 @@ void TMainForm::FileMenuSkinsClick() {
 }
 
 void TMainForm::FileMenuOptionsClick() {
-    TOptionsForm form(FOptions, this);
+    // Font names are mostly Latin: they read right in the input boxes' font.
+    TOptionsForm form(FOptions, quillmere::InputFont(font()), this);
     if (form.exec() == QDialog::Accepted) FOptions = form.FOptions;
 }
 

@@ -1,4 +1,4 @@
-#include "Shutdown.h"
+#include "QuitSignals.h"
 
 #include <cerrno>
 #include <csignal>

@@ -1,4 +1,4 @@
-#include "Shutdown.h"
+#include "QuitSignals.h"
 
 namespace quillmere {
 

@@ -7,6 +7,7 @@
 #include <QSessionManager>
 
 #include "Main.h"
+#include "QuitSignals.h"
 #include "QuillmereApplication.h"
 #include "Version.h"
 

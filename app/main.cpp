@@ -5,7 +5,7 @@
 #include <QIcon>
 
 #include "BackgroundJob.h"
-#include "FontConfig.h"
+#include "FaceLookup.h"
 #include "Main.h"
 #include "QuillmereApplication.h"
 #include "Shutdown.h"

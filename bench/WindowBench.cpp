@@ -33,7 +33,7 @@
 
 #include "AppOptions.h"
 #include "BackgroundJob.h"
-#include "FontConfig.h"
+#include "FaceLookup.h"
 #include "Main.h"
 #include "PictureLines.h"
 #include "PictureMemo.h"

@@ -13,7 +13,7 @@
 #include <utility>
 
 #include "Columns.h"
-#include "FontConfig.h"
+#include "FaceLookup.h"
 #include "SettingsFile.h"
 #include "Utf8.h"
 #include "Version.h"

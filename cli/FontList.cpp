@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "FontConfig.h"
+#include "FaceLookup.h"
 
 namespace quillmere::cli {
 namespace {

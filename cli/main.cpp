@@ -15,7 +15,7 @@
 #include "Arguments.h"
 #include "Columns.h"
 #include "Console.h"
-#include "FontConfig.h"
+#include "FaceLookup.h"
 #include "FontList.h"
 #include "InkColours.h"
 #include "InputLines.h"

@@ -7,7 +7,7 @@
 
 #include <fontconfig/fontconfig.h>
 
-#include "FontConfig.h"
+#include "FaceLookup.h"
 #include "PictureText.h"
 
 namespace quillmere {

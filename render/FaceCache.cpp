@@ -59,7 +59,8 @@ std::string Environment(const char* name) {
     return value != nullptr ? value : "";
 }
 
-bool Printable(std::string_view text) {
+// Whether a text fits one field of the cache file's lines: no tab, line break or NUL.
+bool FitsAField(std::string_view text) {
     return std::none_of(text.begin(), text.end(),
                         [](char c) { return c == '\t' || c == '\n' || c == '\r' || c == '\0'; });
 }
@@ -321,8 +322,8 @@ std::optional<FontFile> FaceCache::Find(const std::string& faceName) {
 void FaceCache::Store(const std::string& faceName, const FontFile& file,
                       timespec fontconfigStarted) {
     Load();
-    if (FFile.empty() || !Printable(faceName) || file.Path.empty() || file.Path.front() != '/' ||
-        !Printable(file.Path)) {
+    if (FFile.empty() || !FitsAField(faceName) || file.Path.empty() || file.Path.front() != '/' ||
+        !FitsAField(file.Path)) {
         return;
     }
     std::vector<Stamp> stamps = CurrentStamps();
@@ -330,7 +331,7 @@ void FaceCache::Store(const std::string& faceName, const FontFile& file,
         fontconfigStarted.tv_sec * 1'000'000'000ll + fontconfigStarted.tv_nsec;
     for (const Stamp& stamp : stamps) {
         // A relative path depends on the working folder, which the answers are not kept by.
-        if (!Printable(stamp.Path) || stamp.Path.front() != '/') return;
+        if (!FitsAField(stamp.Path) || stamp.Path.front() != '/') return;
         if (stamp.Present && (stamp.ChangedNs >= started || stamp.ModifiedNs >= started)) return;
     }
     if (!FValid || stamps != FStamps) FFaces.clear();

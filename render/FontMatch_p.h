@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "FontConfig.h"
+#include "FaceLookup.h"
 
 namespace quillmere {
 

@@ -87,7 +87,7 @@ bool StatesNoLineHeight(FT_Face handle) {
 }
 
 // Control characters in a file's name would break the one line that reports it.
-std::string Printable(std::string text) {
+std::string WithoutControls(std::string text) {
     for (char& c : text) {
         if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
     }
@@ -97,7 +97,8 @@ std::string Printable(std::string text) {
 }  // namespace
 
 FontFileError::FontFileError(std::string path, std::string problem)
-    : std::runtime_error("cannot draw with the font file '" + Printable(path) + "': " + problem),
+    : std::runtime_error("cannot draw with the font file '" + WithoutControls(path) +
+                         "': " + problem),
       FPath(std::move(path)),
       FProblem(std::move(problem)) {}
 

@@ -10,8 +10,7 @@
 #include <QShowEvent>
 #include <QStyle>
 
-#include "FontConfig.h"
-#include "QuillmereApplication.h"
+#include "FaceLookup.h"
 #include "ui_Options.h"
 
 const QString FillChoices = QStringLiteral(".顶！■▲▇〓《＠▓●△★※ ~=-*^$#@");
@@ -44,15 +43,15 @@ QStringList ScreenFonts() {
 
 }  // namespace
 
-TOptionsForm::TOptionsForm(const quillmere::TAppOptions& options, QWidget* owner)
+TOptionsForm::TOptionsForm(const quillmere::TAppOptions& options, const QFont& namesFont,
+                           QWidget* owner)
     : QDialog(owner, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                          Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
                          Qt::MSWindowsFixedSizeDialogHint),
       FOptions(options),
       FUi(std::make_unique<Ui::TOptionsForm>()) {
     FUi->setupUi(this);
-    // Font names are mostly Latin: they read right in the input boxes' font.
-    FUi->FontNameCbb->setFont(quillmere::InputFont(font()));
+    FUi->FontNameCbb->setFont(namesFont);
 
     FUi->OkBt->setFocus();  // first in the tab order, so the dialog opens with OK focused
 

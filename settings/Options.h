@@ -3,6 +3,7 @@
 #include <memory>
 
 #include <QDialog>
+#include <QFont>
 #include <QString>
 
 #include "AppOptions.h"
@@ -23,8 +24,10 @@ class TOptionsForm final : public QDialog {
     Q_DISABLE_COPY_MOVE(TOptionsForm)
 
 public:
-    // Copies `options` and shows them in the controls.
-    explicit TOptionsForm(const quillmere::TAppOptions& options, QWidget* owner = nullptr);
+    // Copies `options` and shows them in the controls; the font names show in `namesFont` (the
+    // program's font for typed text: font names are mostly Latin).
+    TOptionsForm(const quillmere::TAppOptions& options, const QFont& namesFont,
+                 QWidget* owner = nullptr);
     ~TOptionsForm() override;
 
     quillmere::TAppOptions FOptions;

@@ -29,7 +29,7 @@
 
 #include "AppOptionsPrinter.h"
 #include "FacesDrawing.h"
-#include "FontConfig.h"
+#include "FaceLookup.h"
 #include "ModalDialog.h"
 #include "QuillmereApplication.h"
 #include "SettingsFile.h"

@@ -32,6 +32,7 @@
 #include "MainFormFixture.h"
 #include "Options.h"
 #include "OrlanAbout.h"
+#include "QuillmereApplication.h"
 #include "SkinData.h"
 #include "SkinsDown.h"
 
@@ -268,7 +269,7 @@ TEST_F(SkinLookTest, EveryControlHasRoomForItsTextAndEveryTextStandsOut) {
         ASSERT_TRUE(form.SkinData.SetSkinFile(QString::fromStdString(skin.string())));
         std::vector<std::string> faults = Faults(&form);
 
-        TOptionsForm options(form.FOptions, &form);
+        TOptionsForm options(form.FOptions, quillmere::InputFont(form.font()), &form);
         TOrlanAboutForm about(&form);
         TSkinsDownForm manager(Folders().Skins, form.SkinData, &form);
         for (QDialog* dialog : std::initializer_list<QDialog*>{&options, &about, &manager}) {

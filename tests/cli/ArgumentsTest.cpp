@@ -11,7 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "Columns.h"
-#include "FontConfig.h"
+#include "FaceLookup.h"
 #include "FontList.h"
 
 namespace quillmere::cli {

@@ -2,7 +2,7 @@
 
 #include <fontconfig/fontconfig.h>
 
-#include "FontConfig.h"
+#include "FaceLookup.h"
 
 namespace quillmere::test {
 

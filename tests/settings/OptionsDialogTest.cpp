@@ -25,6 +25,7 @@
 #include "NamedChild.h"
 #include "Options.h"
 #include "OptionsDialogInput.h"
+#include "QuillmereApplication.h"
 #include "SettingsFile.h"
 #include "TempFolder.h"
 
@@ -79,7 +80,7 @@ QString FocusedControl() {
 class OptionsForm : public ::testing::Test {
 protected:
     TOptionsForm& Open(const TAppOptions& options) {
-        FForm = std::make_unique<TOptionsForm>(options);
+        FForm = std::make_unique<TOptionsForm>(options, quillmere::InputFont(QApplication::font()));
         FForm->show();
         EXPECT_TRUE(QTest::qWaitForWindowActive(FForm.get()));
         return *FForm;

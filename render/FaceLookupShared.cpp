@@ -1,5 +1,5 @@
-// What the face lookup does alike on every system; fontconfig's answers are in FontConfig.cpp,
-// the system's on Windows in FontConfig_windows.cpp.
+// What the face lookup does alike on every system; fontconfig's answers are in FaceLookup.cpp,
+// the system's on Windows in FaceLookup_windows.cpp.
 
 #include <map>
 #include <memory>

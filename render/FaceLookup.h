@@ -7,6 +7,10 @@
 #include <string>
 #include <vector>
 
+// The face lookup: face names to font files, by fontconfig on Linux (FaceLookup.cpp) and by the
+// system's GDI on Windows (FaceLookup_windows.cpp), and the checks of a font file before it is
+// drawn from.
+
 namespace quillmere {
 
 // Loads the program's own font aliases (the Windows Chinese face names mapped to the Debian CJK
