@@ -7,8 +7,8 @@
 #include <QSessionManager>
 
 #include "Main.h"
-#include "QuitSignals.h"
 #include "QuillmereApplication.h"
+#include "QuitSignals.h"
 #include "Version.h"
 
 namespace quillmere {

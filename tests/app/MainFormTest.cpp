@@ -28,8 +28,8 @@
 #include <QWheelEvent>
 
 #include "AppOptionsPrinter.h"
-#include "FacesDrawing.h"
 #include "FaceLookup.h"
+#include "FacesDrawing.h"
 #include "ModalDialog.h"
 #include "QuillmereApplication.h"
 #include "SettingsFile.h"
