@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <fstream>
 #include <functional>
@@ -28,6 +29,7 @@
 #include <QWheelEvent>
 
 #include "AppOptionsPrinter.h"
+#include "BackgroundJob.h"
 #include "FaceLookup.h"
 #include "FacesDrawing.h"
 #include "ModalDialog.h"
@@ -662,7 +664,9 @@ TEST_F(MainFormTest, EscStopsALargePicture) {
         EXPECT_FALSE(Memo()->ShowsPart());
         EXPECT_EQ(Memo()->Text(), "the old picture\n");
         EXPECT_EQ(HintPanel(), "已停止生成字符画。");
-        QTest::qWait(100);
+        // Whatever the stopped work would still tell arrives, if at all, once it has ended.
+        EXPECT_TRUE(quillmere::BackgroundJob::WaitForAbandoned(std::chrono::seconds(10)));
+        QApplication::processEvents();
         EXPECT_EQ(QApplication::clipboard()->text(), "kept");
         EXPECT_EQ(Edit()->text(), QString::fromStdString(LargeText()));
         // Esc with nothing being made does nothing.

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <future>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -89,7 +90,8 @@ TEST(BackgroundJob, PostsArriveInOrderBeforeTheEnd) {
 
 // A work that ignores the stop for a while: what it does is up to the test.
 struct Gate {
-    std::atomic<bool> Open = false;
+    std::promise<void> Opening;
+    std::shared_future<void> Open = Opening.get_future().share();
     std::atomic<bool> SawStop = false;
     std::atomic<bool> Returned = false;
 };
@@ -99,7 +101,7 @@ struct Gate {
 TEST(BackgroundJob, StopsStartsAndGoesAwayWithoutWaitingForTheWork) {
     const auto stubborn = [](const std::shared_ptr<Gate>& gate) {
         return [gate](const BackgroundJob::Link& link) {
-            while (!gate->Open) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            gate->Open.wait();
             gate->SawStop = link.StopRequested();
             link.Post([] { ADD_FAILURE() << "a post of abandoned work arrived"; });
             gate->Returned = true;
@@ -126,7 +128,7 @@ TEST(BackgroundJob, StopsStartsAndGoesAwayWithoutWaitingForTheWork) {
         if (job) {
             EXPECT_EQ(job->Running(), std::string(name) == "start anew");
         }
-        gate->Open = true;
+        gate->Opening.set_value();
         EXPECT_TRUE(QTest::qWaitFor([&] { return gate->Returned.load(); }, 10000));
         EXPECT_TRUE(gate->SawStop);
         EXPECT_TRUE(BackgroundJob::WaitForAbandoned(std::chrono::seconds(10)));
@@ -140,15 +142,18 @@ TEST(BackgroundJob, StopsStartsAndGoesAwayWithoutWaitingForTheWork) {
 TEST(BackgroundJob, SaysNothingOfWorkReplacedAfterItEnded) {
     BackgroundJob job;
     Ends ends(job);
-    auto which = std::make_shared<std::atomic<int>>(0);
-    job.Start([which](const BackgroundJob::Link&) { *which = 1; });
-    while (*which != 1) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    job.Start([which](const BackgroundJob::Link&) { *which = 2; });  // the first end is on its way
+    // Waited for without handling events, so that the first run's end stays on its way.
+    auto ran = std::make_shared<std::promise<void>>();
+    job.Start([ran](const BackgroundJob::Link&) { ran->set_value(); });
+    ASSERT_EQ(ran->get_future().wait_for(std::chrono::seconds(10)), std::future_status::ready);
+    // The first end is on its way as the second run starts.
+    auto second = std::make_shared<std::atomic<bool>>(false);
+    job.Start([second](const BackgroundJob::Link&) { *second = true; });
     EXPECT_TRUE(QTest::qWaitFor([&] { return !ends.Told.empty(); }, 10000));
     EXPECT_TRUE(BackgroundJob::WaitForAbandoned(std::chrono::seconds(10)));
     QCoreApplication::processEvents();
     EXPECT_EQ(ends.Told, std::vector<std::string>{"finished"});
-    EXPECT_EQ(*which, 2);
+    EXPECT_TRUE(*second);
 }
 
 }  // namespace
