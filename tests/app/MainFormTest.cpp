@@ -476,8 +476,8 @@ TEST_F(MainFormTest, AStoredSkinIsAppliedAtStart) {
 // given, gets the font the text is drawn in.
 QString CriticalBoxText(const std::function<void()>& step, QFont* textFont = nullptr) {
     QString shown;
-    QTimer::singleShot(0, [&shown, textFont] {
-        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    quillmere::test::InModalDialog(step, [&shown, textFont](QDialog* dialog) {
+        auto* box = qobject_cast<QMessageBox*>(dialog);
         ASSERT_NE(box, nullptr);
         EXPECT_EQ(box->icon(), QMessageBox::Critical);
         shown = box->text();
@@ -488,7 +488,6 @@ QString CriticalBoxText(const std::function<void()>& step, QFont* textFont = nul
         }
         box->accept();
     });
-    step();
     return shown;
 }
 

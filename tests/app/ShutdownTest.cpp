@@ -20,6 +20,7 @@
 
 #include "BackgroundJob.h"
 #include "MainFormFixture.h"
+#include "ModalDialog.h"
 #include "QStringPrinter.h"
 #include "Shutdown.h"
 
@@ -131,27 +132,6 @@ std::string ProgramLines(const std::string& errors) {
     return kept;
 }
 
-// The texts of the message boxes shown while it lives; each is dismissed as soon as it shows,
-// so that a box the test does not expect fails the test rather than holding it.
-class ShownBoxes final {
-public:
-    ShownBoxes() {
-        FWatch.setInterval(10);
-        QObject::connect(&FWatch, &QTimer::timeout, [this] {
-            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-            if (box == nullptr || !box->isVisible()) return;
-            Texts << box->text();
-            box->reject();
-        });
-        FWatch.start();
-    }
-
-    QStringList Texts;
-
-private:
-    QTimer FWatch;
-};
-
 // How the program ends when its settings file cannot be written: closed by the user, the error
 // box as always; ended by a quit signal (0: the window closed instead), no box, one line on
 // standard error and status 1.
@@ -173,7 +153,7 @@ TEST_P(UnwritableSettingsTest, TheFailureIsToldWithoutHoldingASignalledEnd) {
             kill(getpid(), number);
         }
     });
-    const ShownBoxes boxes;
+    const quillmere::test::ShownMessageBoxes boxes;
     int status = -1;
     const std::string errors = StandardErrorOf(
         FDir / "errors.txt", [&form, &status] { status = quillmere::RunMainForm(form); });

@@ -7,6 +7,8 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QMessageBox>
+#include <QStringList>
 #include <QTest>
 #include <QTimer>
 
@@ -52,5 +54,26 @@ void WhenModalDialogOpens(std::function<void(T&)> steps) {
     });
     poll->start();
 }
+
+// The texts of the message boxes shown while it lives; each is dismissed as soon as it shows,
+// so that a box the test does not expect fails the test rather than holding it.
+class ShownMessageBoxes final {
+public:
+    ShownMessageBoxes() {
+        FWatch.setInterval(10);
+        QObject::connect(&FWatch, &QTimer::timeout, [this] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (box == nullptr || !box->isVisible()) return;
+            Texts << box->text();
+            box->reject();
+        });
+        FWatch.start();
+    }
+
+    QStringList Texts;
+
+private:
+    QTimer FWatch;
+};
 
 }  // namespace quillmere::test
