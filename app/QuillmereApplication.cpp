@@ -1,7 +1,6 @@
 #include "QuillmereApplication.h"
 
 #include <exception>
-#include <new>
 
 #include <QFont>
 #include <QFontInfo>
@@ -11,6 +10,7 @@
 #include <QToolTip>
 #include <QTranslator>
 
+#include "Outcome.h"
 #include "Version.h"
 
 namespace quillmere {
@@ -55,20 +55,17 @@ QFont InputFont(const QFont& windowFont) {
 
 namespace {
 
-// Running out of memory has no message of its own worth showing.
-QString OutOfMemoryMessage() { return QStringLiteral("内存不足，操作没有完成。"); }
+QString FailureMessage(const std::exception_ptr& failure) {
+    return QString::fromStdString(FailureText(failure, "内存不足，操作没有完成。", "未知错误"));
+}
 
 }  // namespace
 
 bool QuillmereApplication::notify(QObject* receiver, QEvent* event) {
     try {
         return QApplication::notify(receiver, event);
-    } catch (const std::bad_alloc&) {
-        ReportError(OutOfMemoryMessage());
-    } catch (const std::exception& error) {
-        ReportError(QString::fromUtf8(error.what()));
     } catch (...) {
-        ReportError(QStringLiteral("未知错误"));
+        ReportError(FailureMessage(std::current_exception()));
     }
     return false;
 }
@@ -92,12 +89,8 @@ bool RunGuarded(const std::function<void()>& step,
     try {
         step();
         return true;
-    } catch (const std::bad_alloc&) {
-        report(OutOfMemoryMessage());
-    } catch (const std::exception& error) {
-        report(QString::fromUtf8(error.what()));
     } catch (...) {
-        report(QStringLiteral("未知错误"));
+        report(FailureMessage(std::current_exception()));
     }
     return false;
 }

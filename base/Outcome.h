@@ -1,6 +1,8 @@
 #pragma once
 
+#include <exception>
 #include <string>
+#include <string_view>
 #include <utility>
 
 namespace quillmere {
@@ -21,5 +23,11 @@ struct [[nodiscard]] Outcome {
     // device)"; the message alone where there is no reason.
     std::string Explained() const;
 };
+
+// What a failure thrown as an exception says: its own words (what()), `outOfMemory` for running
+// out of memory, whose own words are worth nothing to a reader, and `unknown` for anything thrown
+// that is no std::exception.
+std::string FailureText(const std::exception_ptr& failure, std::string_view outOfMemory,
+                        std::string_view unknown);
 
 }  // namespace quillmere

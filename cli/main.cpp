@@ -19,6 +19,7 @@
 #include "FontList.h"
 #include "InkColours.h"
 #include "InputLines.h"
+#include "Outcome.h"
 #include "OutputFile.h"
 #include "OutputText.h"
 #include "PictureLayout.h"
@@ -260,12 +261,9 @@ int main(int argc, char** argv) {
         return quillmere::BrokenPipeStatus();
     } catch (const quillmere::Interrupted&) {
         return quillmere::InterruptedStatus();
-    } catch (const std::bad_alloc&) {
-        ReportError("out of memory");
-    } catch (const std::exception& error) {
-        ReportError(error.what());
     } catch (...) {
-        ReportError("unexpected failure");
+        ReportError(quillmere::FailureText(std::current_exception(), "out of memory",
+                                           "unexpected failure"));
     }
     return 1;
 }

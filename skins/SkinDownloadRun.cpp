@@ -12,6 +12,7 @@
 #include <QUrl>
 
 #include "FileBytes.h"
+#include "Outcome.h"
 #include "SkinData.h"
 #include "SkinFolder.h"
 #include "SkinList.h"
@@ -91,15 +92,8 @@ QString DownloadFailureText(const std::string& address, const Outcome& outcome) 
 SkinDownloadRun::SkinDownloadRun(Setup setup) : FSetup(std::move(setup)) {
     connect(&FJob, &BackgroundJob::Finished, this, &SkinDownloadRun::Ended);
     connect(&FJob, &BackgroundJob::Failed, this, [this](const std::exception_ptr& failure) {
-        try {
-            std::rethrow_exception(failure);
-        } catch (const std::bad_alloc&) {
-            emit Failed(QStringLiteral("内存不足，下载没有完成。"));
-        } catch (const std::exception& error) {
-            emit Failed(QString::fromUtf8(error.what()));
-        } catch (...) {
-            emit Failed(QStringLiteral("未知错误"));
-        }
+        emit Failed(
+            QString::fromStdString(FailureText(failure, "内存不足，下载没有完成。", "未知错误")));
     });
 }
 
