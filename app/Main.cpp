@@ -218,7 +218,7 @@ void TMainForm::SaveSettings() {
     QDir().mkpath(QFileInfo(SettingsPath()).path());
     const quillmere::Outcome result = quillmere::SaveOptions(
         quillmere::PathFromUtf8(QDir::toNativeSeparators(SettingsPath()).toStdString()), FOptions);
-    if (!result.Ok) throw std::runtime_error(result.Explained());
+    if (!result.Ok()) throw std::runtime_error(result.Explained());
 }
 
 void TMainForm::ToolsMenuTxtOutClick() {

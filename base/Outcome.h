@@ -7,16 +7,31 @@
 
 namespace quillmere {
 
-// How an operation on something outside the program came out: done, or a message that says what
-// failed, and the system's error number where the system gave the reason.
+// How an operation on something outside the program came out: done, or failed, of a kind a caller
+// may treat apart, with a message that says what failed and the system's error number where the
+// system gave the reason.
 struct [[nodiscard]] Outcome {
-    bool Ok = true;
-    std::string Message;  // what failed; empty when Ok
+    enum class Kind {
+        Done,
+        Failed,          // the message tells what
+        Stopped,         // asked to stop before it was done
+        HostNotFound,    // the host of an address has no address itself
+        ServerAnswered,  // a server answered with another status than success: Code
+    };
+
+    Kind Status = Kind::Done;
+    std::string Message;  // what failed; empty when done
     int Error = 0;        // errno of the failure, 0 where the system gave none
+    long Code = 0;        // the server's status, for ServerAnswered
+
+    bool Ok() const { return Status == Kind::Done; }
 
     static Outcome Done() { return {}; }
     static Outcome Failed(std::string message, int error = 0) {
-        return {false, std::move(message), error};
+        return {Kind::Failed, std::move(message), error};
+    }
+    static Outcome Of(Kind status, std::string message, int error = 0, long code = 0) {
+        return {status, std::move(message), error, code};
     }
 
     // The message with the system's reason after it, "Unable to write to /x (No space left on

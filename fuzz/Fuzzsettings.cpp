@@ -50,7 +50,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
     }
     const quillmere::TAppOptions loaded = quillmere::LoadOptions(path);
-    if (const quillmere::Outcome saved = quillmere::SaveOptions(path, loaded); !saved.Ok) {
+    if (const quillmere::Outcome saved = quillmere::SaveOptions(path, loaded); !saved.Ok()) {
         const std::string input(reinterpret_cast<const char*>(data), size);
         const bool utf16 = input.starts_with("\xFF\xFE");
         if (!utf16 || saved.Error != EILSEQ || Contents(path) != input) std::abort();

@@ -58,7 +58,7 @@ bool TryStyleSheet(const QString& styleSheet, bool keep) {
 }
 
 bool IsSafeStyleSheet(const QString& styleSheet) {
-    return !NamesAnotherFile(styleSheet) && CheckSheetFiles(styleSheet.toUtf8().toStdString()).Ok;
+    return !NamesAnotherFile(styleSheet) && CheckSheetFiles(styleSheet.toUtf8().toStdString()).Ok();
 }
 
 }  // namespace

@@ -170,9 +170,11 @@ Outcome TransferFailure(CURL* handle, CURLcode code, const char* error) {
     if (code == CURLE_COULDNT_RESOLVE_HOST) {
         char* address = nullptr;  // the one asked last, after any redirect
         curl_easy_getinfo(handle, CURLINFO_EFFECTIVE_URL, &address);
-        return {false, std::string(HostNotResolvedMessage) + (address != nullptr ? address : "")};
+        return Outcome::Of(
+            Outcome::Kind::HostNotFound,
+            "cannot resolve the host " + std::string(address != nullptr ? address : ""));
     }
-    if (code == CURLE_OPERATION_TIMEDOUT) return {false, message, ETIMEDOUT};
+    if (code == CURLE_OPERATION_TIMEDOUT) return Outcome::Failed(message, ETIMEDOUT);
     long systemError = 0;
     curl_easy_getinfo(handle, CURLINFO_OS_ERRNO, &systemError);
 #ifdef _WIN32
@@ -180,7 +182,7 @@ Outcome TransferFailure(CURL* handle, CURLcode code, const char* error) {
     if (systemError != 0)
         systemError = ErrnoFromWindowsError(static_cast<unsigned long>(systemError));
 #endif
-    return {false, message, static_cast<int>(systemError)};
+    return Outcome::Failed(message, static_cast<int>(systemError));
 }
 
 std::optional<int> ProcessOfPart(std::string_view name) {
@@ -204,11 +206,11 @@ Outcome DownloadFile(const std::string& address, const fs::path& target,
                      const DownloadOptions& options) {
     InitCurlOnce();
     const CurlUrl url = ParseHttpAddress(address);
-    if (!url) return {false, "not an http address: " + address};
+    if (!url) return Outcome::Failed("not an http address: " + address);
     FileReplacement part(target, PartFile);
-    if (!part.Ok()) return {false, "cannot create a file beside " + target.string()};
+    if (!part.Ok()) return Outcome::Failed("cannot create a file beside " + target.string());
     const CurlHandle curl(curl_easy_init());
-    if (!curl) return {false, "libcurl could not start"};
+    if (!curl) return Outcome::Failed("libcurl could not start");
     CURL* handle = curl.get();
 
     std::string body;
@@ -243,21 +245,22 @@ Outcome DownloadFile(const std::string& address, const fs::path& target,
     curl_easy_setopt(handle, CURLOPT_ERRORBUFFER, error);
 
     const std::optional<CURLcode> code = Perform(handle, options.Stop);
-    if (!code) return {false, "stopped"};
-    if (sink.TooLarge) return {false, "the body is larger than the limit"};
+    if (!code) return Outcome::Of(Outcome::Kind::Stopped, "stopped");
+    if (sink.TooLarge) return Outcome::Failed("the body is larger than the limit");
     const long status = ResponseCode(handle);
     if (sink.NotOk || (*code == CURLE_OK && status != 200)) {
-        return {false, std::string(ServerAnsweredMessage) + std::to_string(status)};
+        return Outcome::Of(Outcome::Kind::ServerAnswered,
+                           "the server answered " + std::to_string(status), 0, status);
     }
     if (*code != CURLE_OK) return TransferFailure(handle, *code, error);
     curl_off_t raw = 0;
     curl_easy_getinfo(handle, CURLINFO_SIZE_DOWNLOAD_T, &raw);
-    if (sink.ContentLength == -2) return {false, "the answer's Content-Length is broken"};
+    if (sink.ContentLength == -2) return Outcome::Failed("the answer's Content-Length is broken");
     if (sink.ContentLength >= 0 && raw != sink.ContentLength) {
-        return {false, "the body's length differs from its Content-Length"};
+        return Outcome::Failed("the body's length differs from its Content-Length");
     }
-    if (options.Accept && !options.Accept(body)) return {false, "the body was refused"};
-    if (!part.Commit()) return {false, "cannot store " + target.string()};
+    if (options.Accept && !options.Accept(body)) return Outcome::Failed("the body was refused");
+    if (!part.Commit()) return Outcome::Failed("cannot store " + target.string());
     return Outcome::Done();
 }
 

@@ -76,13 +76,13 @@ bool FileExists(const fs::path& path) {
 
 QString DownloadFailureText(const std::string& address, const Outcome& outcome) {
     const QString host = HostOf(address);
-    std::string_view message = outcome.Message;
-    if (message.starts_with(HostNotResolvedMessage)) {
-        return host + QStringLiteral("：找不到这个主机名");
-    }
-    if (message.starts_with(ServerAnsweredMessage)) {
-        message.remove_prefix(ServerAnsweredMessage.size());
-        return host + QStringLiteral("：服务器回答 HTTP ") + Shown(message);
+    switch (outcome.Status) {
+        case Outcome::Kind::HostNotFound:
+            return host + QStringLiteral("：找不到这个主机名");
+        case Outcome::Kind::ServerAnswered:
+            return host + QStringLiteral("：服务器回答 HTTP ") + QString::number(outcome.Code);
+        default:
+            break;
     }
     if (outcome.Error == ECONNREFUSED) return host + QStringLiteral("：连接被拒绝");
     if (outcome.Error == ETIMEDOUT) return host + QStringLiteral("：连接超时");
@@ -108,17 +108,17 @@ void SkinDownloadRun::Start() {
 
 void SkinDownloadRun::Ended() {
     const Work& work = *FWork;
-    switch (work.FOutcome) {
-        case Outcome::FolderFailed:
+    switch (work.FEnd) {
+        case RunEnd::FolderFailed:
             emit FolderFailed();
             break;
-        case Outcome::ListFailed:
+        case RunEnd::ListFailed:
             emit ListFailed(work.FListFailure);
             break;
-        case Outcome::Finished:
+        case RunEnd::Finished:
             emit Finished(work.FFailed, work.FSucceeded);
             break;
-        case Outcome::Stopped:
+        case RunEnd::Stopped:
             break;
     }
 }
@@ -167,7 +167,7 @@ bool SkinDownloadRun::Work::FetchSkin(const std::string& address, const std::str
             return !present || AskSkinEngine(body, link);
         };
     }
-    if (DownloadFile(address, target, skinOptions).Ok) return true;
+    if (DownloadFile(address, target, skinOptions).Ok()) return true;
     if (!installed) return false;
     std::error_code error;
     if (present && *installed) fs::remove(target, error);
@@ -183,7 +183,7 @@ void SkinDownloadRun::Work::Run(SkinDownloadRun* run, const BackgroundJob::Link&
     std::error_code error;
     fs::create_directories(FSetup.SkinDir, error);
     if (!fs::is_directory(FSetup.SkinDir, error)) {
-        FOutcome = Outcome::FolderFailed;
+        FEnd = RunEnd::FolderFailed;
         return;
     }
     // What a killed run left behind goes now.
@@ -197,9 +197,9 @@ void SkinDownloadRun::Work::Run(SkinDownloadRun* run, const BackgroundJob::Link&
     say(QStringLiteral("正在下载皮肤网址列表..."));
     const fs::path& listFile = FSetup.ListFile;
     if (const quillmere::Outcome list = DownloadFile(FSetup.ListAddress, listFile, options);
-        !list.Ok) {
+        !list.Ok()) {
         FListFailure = DownloadFailureText(FSetup.ListAddress, list);
-        FOutcome = Outcome::ListFailed;
+        FEnd = RunEnd::ListFailed;
         return;
     }
     say(QStringLiteral("下载皮肤网址列表 ") + ResultWords[true] + QStringLiteral("！"));
@@ -230,7 +230,7 @@ void SkinDownloadRun::Work::Run(SkinDownloadRun* run, const BackgroundJob::Link&
     fs::remove(listFile, error);
     FFailed = failed;
     FSucceeded = succeeded;
-    FOutcome = Outcome::Finished;
+    FEnd = RunEnd::Finished;
 }
 
 }  // namespace quillmere

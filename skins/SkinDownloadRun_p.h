@@ -58,13 +58,13 @@ signals:
 
 private:
     // How the work ended, read on the window's thread once it has.
-    enum class Outcome { Stopped, FolderFailed, ListFailed, Finished };
+    enum class RunEnd { Stopped, FolderFailed, ListFailed, Finished };
 
     // What one run works on and makes, owned by the run's thread: a run abandoned by the window
     // finishes with it on its own.
     struct Work {
         Setup FSetup;
-        Outcome FOutcome = Outcome::Stopped;
+        RunEnd FEnd = RunEnd::Stopped;
         QString FListFailure;
         std::vector<std::string> FBundledSheets;  // the contents of the installed skins
         int FFailed = 0;

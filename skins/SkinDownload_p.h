@@ -29,12 +29,10 @@ struct DownloadOptions {
     std::function<bool(std::string_view body)> Accept = {};
 };
 
-// How a failed fetch begins its message where the reason is one the user is told in words of
-// the program's own: the host's name could not be resolved, or the server answered with a status
-// other than 200 (the status follows, in decimal). A refused connection and a time limit that ran
+// A failed fetch whose reason the user is told in words of the program's own is of its kind: the
+// host's name could not be resolved (HostNotFound), or the server answered with a status other
+// than 200 (ServerAnswered, the status as Code). A refused connection and a time limit that ran
 // out carry ECONNREFUSED and ETIMEDOUT as the outcome's error.
-inline constexpr std::string_view HostNotResolvedMessage = "cannot resolve the host ";
-inline constexpr std::string_view ServerAnsweredMessage = "the server answered ";
 
 // Fetches the http `address` into `target`. Redirects are followed to http and https only. Only
 // a complete "200" answer counts: its body as long as its Content-Length says where it says one

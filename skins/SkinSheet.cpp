@@ -144,9 +144,10 @@ Outcome FindReferences(std::string_view text, std::set<std::string>& found) {
     std::size_t count = 0;
     for (std::size_t at = 0; at + 4 <= text.size(); ++at) {
         if (!StartsWithNoCase(text.substr(at), "url(")) continue;
-        if (++count > MaxReferences) return {false, "the sheet names too many files"};
+        if (++count > MaxReferences) return Outcome::Failed("the sheet names too many files");
         const std::size_t start = SkipBlank(text, at + 4);
-        if (start == std::string_view::npos) return {false, "a file name hides behind blanks"};
+        if (start == std::string_view::npos)
+            return Outcome::Failed("a file name hides behind blanks");
         // Up to the first ")", and up to the ")" that closes the "url(" as Qt reads it.
         std::size_t depth = 0;
         std::size_t end = start;
@@ -202,7 +203,7 @@ std::vector<std::string> SheetFileReferences(std::string_view sheet) {
     std::set<std::string> found;
     std::string reading(sheet);
     for (int level = 0; level < MaxReadings; ++level) {
-        if (!FindReferences(reading, found).Ok) break;
+        if (!FindReferences(reading, found).Ok()) break;
         // What is found is wanted however this reading ends.
         (void)FindReferences(DecodeEscapes(reading, true), found);
         std::string next = DecodeEscapes(reading);
@@ -216,13 +217,13 @@ Outcome CheckSheetFiles(std::string_view sheet) {
     std::set<std::string> found;
     std::string reading(sheet);
     for (int level = 0;; ++level) {
-        if (level == MaxReadings) return {false, "escapes nested too deeply"};
+        if (level == MaxReadings) return Outcome::Failed("escapes nested too deeply");
         // As Qt reads it, and as CSS would.
         for (const std::string& text : {reading, DecodeEscapes(reading, true)}) {
             const Outcome result = FindReferences(text, found);
-            if (!result.Ok) return result;
+            if (!result.Ok()) return result;
         }
-        if (CarriesMarkup(reading)) return {false, "the sheet carries markup"};
+        if (CarriesMarkup(reading)) return Outcome::Failed("the sheet carries markup");
         std::string next = DecodeEscapes(reading);
         if (next == reading) break;
         reading = std::move(next);
@@ -234,11 +235,11 @@ Outcome CheckSheetFiles(std::string_view sheet) {
         const fs::file_status status = fs::status(path, error);
         if (error || !fs::exists(status)) continue;  // Qt cannot open it either
         if (!fs::is_regular_file(status))
-            return {false, "names something that is no file: " + reference};
+            return Outcome::Failed("names something that is no file: " + reference);
         const std::uintmax_t bytes = fs::file_size(path, error);
         if (error) continue;  // gone meanwhile
         if (bytes > SkinNamedFileMaxBytes) {
-            return {false, "names a file that is too large: " + reference};
+            return Outcome::Failed("names a file that is too large: " + reference);
         }
     }
     return Outcome::Done();

@@ -88,7 +88,7 @@ TEST_F(SkinsCommandTest, AStoredSkinNamingAPipeStillStartsTheWindow) {
     WriteAll(Skins() / "pipe.skn", "QListWidget { image: url(" + pipe.string() + "); }");
     quillmere::TAppOptions options;
     options.SkinName = (Skins() / "pipe.skn").string();
-    ASSERT_TRUE(quillmere::SaveOptions(FDir / "Quillmere.ini", options).Ok);
+    ASSERT_TRUE(quillmere::SaveOptions(FDir / "Quillmere.ini", options).Ok());
     // Should the window ever open the pipe, this writer lets it go on, and the test fails
     // instead of hanging.
     std::thread writer([&pipe] { close(open(pipe.c_str(), O_WRONLY)); });

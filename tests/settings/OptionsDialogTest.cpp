@@ -419,7 +419,7 @@ TEST_F(OptionsForm, PickedBlankSurvivesTheSettingsFile) {
 
     quillmere::test::TempFolder folder;
     const auto path = folder.Path() / "Quillmere.ini";
-    ASSERT_TRUE(quillmere::SaveOptions(path, picked).Ok);
+    ASSERT_TRUE(quillmere::SaveOptions(path, picked).Ok());
     EXPECT_EQ(quillmere::LoadOptions(path), picked);
 }
 

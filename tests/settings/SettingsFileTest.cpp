@@ -62,7 +62,7 @@ protected:
 
     void Save(const TAppOptions& options) {
         const Outcome result = SaveOptions(FPath, options);
-        ASSERT_TRUE(result.Ok) << result.Message;
+        ASSERT_TRUE(result.Ok()) << result.Message;
     }
 
     std::vector<std::string> FolderEntries() const {
@@ -403,7 +403,7 @@ TEST_F(SettingsFile, AFailedSaveReportsThePathAndLeavesTheOldFile) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
         const Outcome result = SaveOptions(c.Path, TAppOptions{.FontHeight = 40});
-        EXPECT_FALSE(result.Ok);
+        EXPECT_FALSE(result.Ok());
         EXPECT_EQ(result.Message, "Unable to write to " + quillmere::Utf8FromPath(c.Path));
         EXPECT_EQ(LoadOptions(c.Path), TAppOptions{});
     }
@@ -459,7 +459,7 @@ TEST_F(SettingsFile, AUtf16FileThatCannotBeGivenBackIsNotWritten) {
     for (const std::string& file : files) {
         EXPECT_EQ(LoadFrom(file).FontHeight, 24);
         const Outcome result = SaveOptions(FPath, TAppOptions{.FontHeight = 40});
-        EXPECT_FALSE(result.Ok);
+        EXPECT_FALSE(result.Ok());
         EXPECT_EQ(result.Message, "Unable to write to " + quillmere::Utf8FromPath(FPath));
         EXPECT_EQ(ReadAll(FPath), file);
         EXPECT_EQ(FolderEntries(), std::vector<std::string>{"Quillmere.ini"});
@@ -498,7 +498,7 @@ TEST_F(SettingsFile, AFileThatCannotBeReadWholeIsRefusedAndLeftAlone) {
         EXPECT_EQ(ReadOptions(path, failure), std::nullopt);
         EXPECT_EQ(failure, c.Reason);
         EXPECT_EQ(LoadOptions(path), TAppOptions{});
-        EXPECT_FALSE(SaveOptions(path, TAppOptions{.FontHeight = 40}).Ok);
+        EXPECT_FALSE(SaveOptions(path, TAppOptions{.FontHeight = 40}).Ok());
         if (fs::is_regular_file(path)) {
             EXPECT_EQ(fs::file_size(path), size);
             EXPECT_EQ(ReadAll(path).substr(0, SectionLine.size()), SectionLine);
@@ -548,7 +548,7 @@ TEST_F(SettingsFile, ReadOnlyFolderOrFileIsNotWritten) {
         const Outcome result = SaveOptions(FPath, TAppOptions{.FontHeight = 40});
         fs::permissions(FFolder.Path(), fs::perms::owner_all);
         fs::permissions(FPath, fs::perms::owner_read | fs::perms::owner_write);
-        EXPECT_FALSE(result.Ok);
+        EXPECT_FALSE(result.Ok());
         EXPECT_EQ(result.Message, "Unable to write to " + quillmere::Utf8FromPath(FPath));
         EXPECT_EQ(ReadAll(FPath), old);
         EXPECT_EQ(FolderEntries(), std::vector<std::string>{"Quillmere.ini"});

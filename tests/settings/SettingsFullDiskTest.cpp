@@ -24,13 +24,13 @@ TEST(SettingsFullDisk, SavingOnAFullDiskKeepsTheOldFileAndSaysSo) {
     const std::filesystem::path path = folder.Path() / "disk" / "Quillmere.ini";
     TAppOptions options;
     options.LastDoc = std::string(300, 'd');
-    ASSERT_TRUE(SaveOptions(path, options).Ok);
+    ASSERT_TRUE(SaveOptions(path, options).Ok());
     const std::string before = test::ReadAll(path);
     disk.Fill();
 
     options.LastDoc = std::string(4000, 'e');  // larger than what is left, which is nothing
     const Outcome result = SaveOptions(path, options);
-    EXPECT_FALSE(result.Ok);
+    EXPECT_FALSE(result.Ok());
     EXPECT_EQ(result.Message, "Unable to write to " + quillmere::Utf8FromPath(path));
     // The system's reason comes with it.
     EXPECT_EQ(result.Error, ENOSPC);

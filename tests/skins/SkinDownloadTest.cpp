@@ -196,8 +196,8 @@ TEST_P(DownloadFileTest, TheTargetChangesOnlyWhenTheWholeBodyArrived) {
     WriteAll(skins / "kept.skn", "old");
     const auto again = DownloadFile(address, skins / "kept.skn", fetch.Options);
 
-    EXPECT_EQ(fresh.Ok, fetch.Ok) << fresh.Message;
-    EXPECT_EQ(again.Ok, fetch.Ok) << again.Message;
+    EXPECT_EQ(fresh.Ok(), fetch.Ok) << fresh.Message;
+    EXPECT_EQ(again.Ok(), fetch.Ok) << again.Message;
     EXPECT_EQ(fresh.Message.empty(), fetch.Ok);
     if (fetch.Ok) {
         EXPECT_EQ(ReadAll(skins / "fresh.skn"), fetch.Stored);
@@ -219,10 +219,10 @@ TEST(DownloadFileTargetTest, ATargetThatCannotTakeTheFileFails) {
     TempFolder folder;
     server.Serve("/a.skn", Body);
     // No folder to put it in.
-    EXPECT_FALSE(DownloadFile(server.Url("/a.skn"), folder.Path() / "missing" / "a.skn").Ok);
+    EXPECT_FALSE(DownloadFile(server.Url("/a.skn"), folder.Path() / "missing" / "a.skn").Ok());
     // A folder where the file would go stays a folder.
     fs::create_directories(folder.Path() / "a.skn" / "inside");
-    EXPECT_FALSE(DownloadFile(server.Url("/a.skn"), folder.Path() / "a.skn").Ok);
+    EXPECT_FALSE(DownloadFile(server.Url("/a.skn"), folder.Path() / "a.skn").Ok());
     EXPECT_TRUE(fs::is_directory(folder.Path() / "a.skn" / "inside"));
     EXPECT_EQ(FolderNames(folder.Path()), std::vector<std::string>{"a.skn"});
 }
@@ -239,12 +239,13 @@ TEST(DownloadFileAcceptTest, ARefusedBodyLeavesTheTargetAsItWas) {
     };
     const auto result =
         DownloadFile(server.Url("/a.skn"), folder.Path() / "a.skn", {.Accept = refuse});
-    EXPECT_FALSE(result.Ok);
+    EXPECT_FALSE(result.Ok());
     EXPECT_EQ(judged, Body);  // judged as it was sent, decoded
     EXPECT_EQ(ReadAll(folder.Path() / "a.skn"), "old");
     EXPECT_EQ(FolderNames(folder.Path()), std::vector<std::string>{"a.skn"});
     const auto accept = [](std::string_view) { return true; };
-    EXPECT_TRUE(DownloadFile(server.Url("/a.skn"), folder.Path() / "a.skn", {.Accept = accept}).Ok);
+    EXPECT_TRUE(
+        DownloadFile(server.Url("/a.skn"), folder.Path() / "a.skn", {.Accept = accept}).Ok());
     EXPECT_EQ(ReadAll(folder.Path() / "a.skn"), Body);
 }
 
@@ -262,7 +263,7 @@ TEST(DownloadFileStopTest, AStopEndsAStalledFetchAndLeavesNothing) {
     const auto result =
         DownloadFile(server.Url("/a.skn"), folder.Path() / "a.skn", {.Stop = stop.get_token()});
     stopper.join();
-    EXPECT_FALSE(result.Ok);
+    EXPECT_FALSE(result.Ok());
     EXPECT_EQ(ReadAll(folder.Path() / "a.skn"), "old");
     EXPECT_EQ(FolderNames(folder.Path()), std::vector<std::string>{"a.skn"});
 }

@@ -73,8 +73,8 @@ TEST_P(SheetCheckTest, NamedFilesMustBeMissingOrRegularFilesOfSaneSize) {
         sheet.replace(at, 6, Pipe());
     }
     const auto check = CheckSheetFiles(sheet);
-    EXPECT_EQ(check.Ok, GetParam().Ok) << sheet << ": " << check.Message;
-    EXPECT_EQ(check.Message.empty(), check.Ok);
+    EXPECT_EQ(check.Ok(), GetParam().Ok) << sheet << ": " << check.Message;
+    EXPECT_EQ(check.Message.empty(), check.Ok());
 }
 
 const std::string Url = "QPushButton { image: url(";
