@@ -48,7 +48,7 @@ public:
     // `maxBytes` or than what is left reads as empty. It is read whole or not at all: a cut entry
     // could lose the "Hidden=true" that takes it back.
     QHash<QString, Group> ReadGroups(const QString& path, std::uint64_t maxBytes) {
-        const std::optional<std::string> bytes =
+        const Expected<std::string> bytes =
             ReadBoundedFile(QFile::encodeName(path).toStdString(), std::min(maxBytes, FBytesLeft));
         if (!bytes) return {};
         FBytesLeft -= bytes->size();

@@ -62,31 +62,33 @@ void SyncFolder(const fs::path& file) {
 
 }  // namespace
 
-std::optional<std::string> ReadBoundedFile(const fs::path& path, uint64_t maxBytes,
-                                           std::string* failure) {
-    const auto fail = [failure](std::string reason) -> std::optional<std::string> {
-        if (failure != nullptr) *failure = std::move(reason);
-        return std::nullopt;
-    };
-    const FileDescriptor file(open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
+Expected<BoundedFile> OpenBoundedFile(const fs::path& path, uint64_t maxBytes) {
+    FileDescriptor file(open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
     struct stat status {};
-    if (file.Get() < 0 || fstat(file.Get(), &status) != 0) return fail(std::strerror(errno));
-    if (!S_ISREG(status.st_mode)) return fail("not a regular file");
-    const std::string tooLarge = "larger than " + std::to_string(maxBytes) + " bytes";
-    if (status.st_size < 0 || static_cast<uint64_t>(status.st_size) > maxBytes) {
-        return fail(tooLarge);
+    if (file.Get() < 0 || fstat(file.Get(), &status) != 0) {
+        return Outcome::Failed(std::strerror(errno), errno);
     }
+    if (!S_ISREG(status.st_mode)) return Outcome::Failed("not a regular file");
+    if (status.st_size < 0 || static_cast<uint64_t>(status.st_size) > maxBytes) {
+        return Outcome::Failed("larger than " + std::to_string(maxBytes) + " bytes");
+    }
+    return BoundedFile{std::move(file), static_cast<uint64_t>(status.st_size)};
+}
+
+Expected<std::string> ReadBoundedFile(const fs::path& path, uint64_t maxBytes) {
+    const Expected<BoundedFile> file = OpenBoundedFile(path, maxBytes);
+    if (!file) return file.Failure();
     // One byte more than the file said it holds shows a file that grew meanwhile.
-    std::string bytes(static_cast<size_t>(status.st_size) + 1, '\0');
+    std::string bytes(static_cast<size_t>(file->Size) + 1, '\0');
     size_t got = 0;
     while (got < bytes.size()) {
-        const ssize_t n = read(file.Get(), bytes.data() + got, bytes.size() - got);
+        const ssize_t n = read(file->File.Get(), bytes.data() + got, bytes.size() - got);
         if (n < 0 && errno == EINTR) continue;
-        if (n < 0) return fail(std::strerror(errno));
+        if (n < 0) return Outcome::Failed(std::strerror(errno), errno);
         if (n == 0) break;
         got += static_cast<size_t>(n);
     }
-    if (got > static_cast<size_t>(status.st_size)) return fail("it grew while it was read");
+    if (got > file->Size) return Outcome::Failed("it grew while it was read");
     bytes.resize(got);
     return bytes;
 }

@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "Outcome.h"
+
 namespace quillmere {
 
 // Closes the descriptor it holds at scope end.
@@ -19,6 +21,10 @@ public:
     }
     FileDescriptor(const FileDescriptor&) = delete;
     FileDescriptor& operator=(const FileDescriptor&) = delete;
+    FileDescriptor(FileDescriptor&& other) noexcept : FDescriptor(other.FDescriptor) {
+        other.FDescriptor = -1;
+    }
+    FileDescriptor& operator=(FileDescriptor&&) = delete;
 
     int Get() const { return FDescriptor; }
     bool Close() {
@@ -39,13 +45,22 @@ struct FileContents {
     int Error = 0;      // errno of a file that is Missing or Unreadable, where there was one
 };
 
+#ifndef _WIN32
+// A regular file (a link counts as what it leads to) of at most `maxBytes` bytes, opened for
+// reading without blocking and judged by what was opened: a FIFO, a device or a folder swapped
+// in between a check and the opening is refused and never waited on. Its size as it was opened.
+struct BoundedFile {
+    FileDescriptor File;
+    uint64_t Size = 0;
+};
+Expected<BoundedFile> OpenBoundedFile(const std::filesystem::path& path, uint64_t maxBytes);
+#endif
+
 // The whole of a regular file (a link counts as what it leads to) of at most `maxBytes` bytes,
 // read from the one descriptor it is opened as, without blocking: a FIFO, a device or a folder is
-// refused and never waited on, and so is a file that grows while it is read. Nothing where it
-// cannot be had, with the reason (the system's words, where it gave them) in `failure` when that
-// is given.
-std::optional<std::string> ReadBoundedFile(const std::filesystem::path& path, uint64_t maxBytes,
-                                           std::string* failure = nullptr);
+// refused and never waited on, and so is a file that grows while it is read. Where it cannot be
+// had, the failure says why in a few words (the system's, where it gave them, and its errno).
+Expected<std::string> ReadBoundedFile(const std::filesystem::path& path, uint64_t maxBytes);
 
 // The whole file, of at most `maxBytes` bytes. Missing when nothing is at the path (or a folder
 // on the way is a file); Unreadable when something is there that cannot be read as a plain file:

@@ -113,18 +113,20 @@ HANDLE HandleOf(int descriptor) { return reinterpret_cast<HANDLE>(_get_osfhandle
 
 }  // namespace
 
-std::optional<std::string> ReadBoundedFile(const fs::path& path, uint64_t maxBytes,
-                                           std::string* failure) {
-    const auto fail = [failure](std::string reason) -> std::optional<std::string> {
-        if (failure != nullptr) *failure = std::move(reason);
-        return std::nullopt;
+Expected<std::string> ReadBoundedFile(const fs::path& path, uint64_t maxBytes) {
+    const auto fail = [](std::string reason, int error = 0) -> Expected<std::string> {
+        return Outcome::Failed(std::move(reason), error);
     };
     const Handle file(OpenForReading(path));
-    if (!file.Valid()) return fail(std::strerror(LastErrno()));
+    if (!file.Valid()) {
+        const int error = LastErrno();
+        return fail(std::strerror(error), error);
+    }
     uint64_t size = 0;
     if (const int refused = RefusedKind(file.Get(), size); refused != 0) {
         return fail(refused == EISDIR || refused == EINVAL ? "not a regular file"
-                                                           : std::strerror(refused));
+                                                           : std::strerror(refused),
+                    refused);
     }
     if (size > maxBytes) return fail("larger than " + std::to_string(maxBytes) + " bytes");
     // One byte more than the file said it holds shows a file that grew meanwhile.
@@ -134,7 +136,8 @@ std::optional<std::string> ReadBoundedFile(const fs::path& path, uint64_t maxByt
         DWORD n = 0;
         const DWORD want = static_cast<DWORD>(std::min<size_t>(bytes.size() - got, 1u << 30));
         if (!ReadFile(file.Get(), bytes.data() + got, want, &n, nullptr)) {
-            return fail(std::strerror(LastErrno()));
+            const int error = LastErrno();
+            return fail(std::strerror(error), error);
         }
         if (n == 0) break;
         got += n;

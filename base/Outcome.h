@@ -1,6 +1,7 @@
 #pragma once
 
 #include <exception>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -37,6 +38,31 @@ struct [[nodiscard]] Outcome {
     // The message with the system's reason after it, "Unable to write to /x (No space left on
     // device)"; the message alone where there is no reason.
     std::string Explained() const;
+};
+
+// A value, or the Outcome of the failure that kept it from being had (which is never done).
+template <typename T>
+class [[nodiscard]] Expected {
+public:
+    Expected(T value) : FValue(std::move(value)) {}
+    Expected(Outcome failure) : FFailure(std::move(failure)) {}
+
+    bool Ok() const { return FValue.has_value(); }
+    explicit operator bool() const { return Ok(); }
+    T& operator*() { return *FValue; }
+    const T& operator*() const { return *FValue; }
+    T* operator->() { return &*FValue; }
+    const T* operator->() const { return &*FValue; }
+    T value_or(T fallback) const { return FValue.value_or(std::move(fallback)); }
+    // Why there is no value; Done where there is one.
+    const Outcome& Failure() const { return FFailure; }
+
+    bool operator==(const T& value) const { return FValue == value; }
+    bool operator==(std::nullopt_t) const { return !FValue; }
+
+private:
+    std::optional<T> FValue;
+    Outcome FFailure;
 };
 
 // What a failure thrown as an exception says: its own words (what()), `outOfMemory` for running

@@ -1,10 +1,7 @@
 #include "FontFileMapping_p.h"
 
 #include <cerrno>
-#include <cstring>
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include "FileBytes.h"
@@ -18,9 +15,9 @@ namespace {
 // past the cut only comes short.
 class FontFileReader final : public MappedFontFile {
 public:
-    explicit FontFileReader(int descriptor) : FFile(descriptor) {}
-
-    int Descriptor() const { return FFile.Get(); }
+    explicit FontFileReader(BoundedFile file) : FFile(std::move(file.File)) {
+        Size = static_cast<size_t>(file.Size);
+    }
 
     size_t Read(size_t offset, unsigned char* buffer, size_t count) const override {
         size_t got = 0;
@@ -40,25 +37,12 @@ private:
 
 }  // namespace
 
-std::shared_ptr<const MappedFontFile> MapFontFile(const std::string& path, size_t maxBytes,
-                                                  std::string& failure) {
-    auto file = std::make_shared<FontFileReader>(
-        open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
-    struct stat info {};
-    if (file->Descriptor() < 0 || fstat(file->Descriptor(), &info) != 0) {
-        failure = std::strerror(errno);
-        return nullptr;
-    }
-    if (!S_ISREG(info.st_mode)) {
-        failure = "not a regular file";
-        return nullptr;
-    }
-    if (static_cast<unsigned long long>(info.st_size) > maxBytes) {
-        failure = "larger than " + std::to_string(maxBytes) + " bytes";
-        return nullptr;
-    }
-    file->Size = static_cast<size_t>(info.st_size);
-    return file;
+Expected<std::shared_ptr<const MappedFontFile>> MapFontFile(const std::string& path,
+                                                            size_t maxBytes) {
+    Expected<BoundedFile> file = OpenBoundedFile(path, maxBytes);
+    if (!file) return file.Failure();
+    return std::shared_ptr<const MappedFontFile>(
+        std::make_shared<FontFileReader>(std::move(*file)));
 }
 
 }  // namespace quillmere

@@ -4,6 +4,8 @@
 #include <memory>
 #include <string>
 
+#include "Outcome.h"
+
 namespace quillmere {
 
 // A font file's bytes as FreeType reads them, until the last face that reads them goes. On Windows
@@ -25,11 +27,11 @@ public:
 };
 
 // The font file at `path` (UTF-8), opened without blocking and judged by what was opened: a
-// FIFO or a device swapped in between a check and the opening is never waited on. Nothing where
-// it is no regular file of at most `maxBytes` bytes or cannot be opened, the reason in `failure`.
+// FIFO or a device swapped in between a check and the opening is never waited on. A failure
+// where it is no regular file of at most `maxBytes` bytes or cannot be opened, which says why.
 // On Windows the path may also name a face the system holds (see SystemFontPath), whose bytes
 // the system gives.
-std::shared_ptr<const MappedFontFile> MapFontFile(const std::string& path, size_t maxBytes,
-                                                  std::string& failure);
+Expected<std::shared_ptr<const MappedFontFile>> MapFontFile(const std::string& path,
+                                                            size_t maxBytes);
 
 }  // namespace quillmere

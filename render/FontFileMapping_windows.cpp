@@ -28,41 +28,38 @@ std::string SystemError() { return std::strerror(ErrnoFromWindowsError(GetLastEr
 
 }  // namespace
 
-std::shared_ptr<const MappedFontFile> MapFontFile(const std::string& path, size_t maxBytes,
-                                                  std::string& failure) {
+Expected<std::shared_ptr<const MappedFontFile>> MapFontFile(const std::string& path,
+                                                            size_t maxBytes) {
+    using Mapped = Expected<std::shared_ptr<const MappedFontFile>>;
+    std::string failure;
     if (path.starts_with(SystemFontPrefix)) {
         auto copy = std::make_shared<SystemFontCopy>();
         if (!SystemFontBytes(path.substr(SystemFontPrefix.size()), maxBytes, copy->Bytes,
                              failure)) {
-            return nullptr;
+            return Outcome::Failed(failure);
         }
         copy->Data = copy->Bytes.data();
         copy->Size = copy->Bytes.size();
-        return copy;
+        return Mapped(copy);
     }
     // Others may go on writing, renaming or deleting the file: the mapping keeps what was read.
     HANDLE file =
         CreateFileW(WideFromUtf8(path).c_str(), GENERIC_READ,
                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
                     FILE_ATTRIBUTE_NORMAL | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-    if (file == INVALID_HANDLE_VALUE) {
-        failure = SystemError();
-        return nullptr;
-    }
+    if (file == INVALID_HANDLE_VALUE) return Outcome::Failed(SystemError());
     BY_HANDLE_FILE_INFORMATION info{};
     const bool plain = GetFileType(file) == FILE_TYPE_DISK &&
                        GetFileInformationByHandle(file, &info) &&
                        (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
     if (!plain) {
         CloseHandle(file);
-        failure = "not a regular file";
-        return nullptr;
+        return Outcome::Failed("not a regular file");
     }
     const uint64_t size = (static_cast<uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
     if (size > maxBytes) {
         CloseHandle(file);
-        failure = "larger than " + std::to_string(maxBytes) + " bytes";
-        return nullptr;
+        return Outcome::Failed("larger than " + std::to_string(maxBytes) + " bytes");
     }
     auto mapped = std::make_shared<ViewOfFile>();
     mapped->Size = static_cast<size_t>(size);
@@ -76,7 +73,8 @@ std::shared_ptr<const MappedFontFile> MapFontFile(const std::string& path, size_
         if (mapping != nullptr) CloseHandle(mapping);
     }
     CloseHandle(file);
-    return mapped->Data != nullptr || size == 0 ? mapped : nullptr;
+    if (mapped->Data == nullptr && size != 0) return Outcome::Failed(failure);
+    return Mapped(mapped);
 }
 
 }  // namespace quillmere

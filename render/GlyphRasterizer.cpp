@@ -110,9 +110,12 @@ std::shared_ptr<const MappedFontFile> OpenFontFileOnce(const std::string& path,
     static std::map<std::string, std::shared_ptr<const MappedFontFile>> opened;
     const std::lock_guard lock(mutex);
     if (const auto found = opened.find(path); found != opened.end()) return found->second;
-    std::shared_ptr<const MappedFontFile> file = MapFontFile(path, MaxFontFileBytes, failure);
-    if (file == nullptr) return nullptr;
-    return opened.emplace(path, std::move(file)).first->second;
+    Expected<std::shared_ptr<const MappedFontFile>> file = MapFontFile(path, MaxFontFileBytes);
+    if (!file) {
+        failure = file.Failure().Message;
+        return nullptr;
+    }
+    return opened.emplace(path, std::move(*file)).first->second;
 }
 
 }  // namespace

@@ -94,8 +94,11 @@ std::optional<TAppOptions> ReadOptions(const std::filesystem::path& path, std::s
     if (std::filesystem::status(path, error).type() == std::filesystem::file_type::not_found) {
         return TAppOptions{};
     }
-    std::optional<std::string> bytes = ReadBoundedFile(path, MaxSettingsFileBytes, &failure);
-    if (!bytes) return std::nullopt;
+    Expected<std::string> bytes = ReadBoundedFile(path, MaxSettingsFileBytes);
+    if (!bytes) {
+        failure = bytes.Failure().Message;
+        return std::nullopt;
+    }
     return OptionsOf(IniFile(TextOf(std::move(*bytes)).CodePageBytes));
 }
 

@@ -92,7 +92,7 @@ bool TSkinData::SetSkinFile(const QString& path) {
 }
 
 bool TSkinData::SetSkinFile(const std::filesystem::path& path) {
-    const std::optional<std::string> bytes = ReadBoundedFile(path, SkinFileMaxBytes);
+    const Expected<std::string> bytes = ReadBoundedFile(path, SkinFileMaxBytes);
     if (!bytes) return false;
     const QString sheet = QString::fromUtf8(bytes->data(), static_cast<qsizetype>(bytes->size()));
     if (!ApplyStyleSheet(sheet)) return false;

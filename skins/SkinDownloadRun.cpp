@@ -58,7 +58,7 @@ std::vector<std::string> ReadSheets(const fs::path& folder) {
     std::vector<std::string> sheets;
     if (folder.empty()) return sheets;
     for (const std::string& name : ListFolderFiles(folder, ".skn")) {
-        if (std::optional<std::string> sheet = ReadBoundedFile(folder / name, SkinFileMaxBytes)) {
+        if (Expected<std::string> sheet = ReadBoundedFile(folder / name, SkinFileMaxBytes)) {
             sheets.push_back(std::move(*sheet));
         }
     }

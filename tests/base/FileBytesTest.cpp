@@ -137,8 +137,9 @@ TEST_F(FileReplacementTest, ABoundedReadTakesOnlyRegularFilesAndSaysWhy) {
         {folder / "missing", "No such file"},
     };
     for (const auto& [path, reason] : refused) {
-        std::string failure;
-        EXPECT_EQ(ReadBoundedFile(path, 9, &failure), std::nullopt) << path;
+        const Expected<std::string> read = ReadBoundedFile(path, 9);
+        EXPECT_FALSE(read) << path;
+        const std::string& failure = read.Failure().Message;
         EXPECT_NE(failure.find(reason), std::string::npos) << path << ": " << failure;
     }
 }

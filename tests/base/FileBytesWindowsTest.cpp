@@ -78,14 +78,14 @@ TEST_F(FileBytesWindowsTest, WhatIsNoPlainFileIsRefusedWithTheReason) {
     EXPECT_EQ(ReadFileBytes(folder, 100).State, FileState::Unreadable);
     EXPECT_EQ(ReadFileBytes(FFolder.Path() / "missing", 100).State, FileState::Missing);
     for (const fs::path& path : {folder, fs::path(L"NUL")}) {
-        std::string failure;
-        EXPECT_EQ(ReadBoundedFile(path, 100, &failure), std::nullopt) << path;
-        EXPECT_EQ(failure, "not a regular file") << path;
+        const Expected<std::string> read = ReadBoundedFile(path, 100);
+        EXPECT_FALSE(read) << path;
+        EXPECT_EQ(read.Failure().Message, "not a regular file") << path;
     }
-    std::string failure;
     WriteAll(FPath, "0123456789");
-    EXPECT_EQ(ReadBoundedFile(FPath, 9, &failure), std::nullopt);
-    EXPECT_EQ(failure, "larger than 9 bytes");
+    const Expected<std::string> tooLarge = ReadBoundedFile(FPath, 9);
+    EXPECT_FALSE(tooLarge);
+    EXPECT_EQ(tooLarge.Failure().Message, "larger than 9 bytes");
 }
 
 TEST_F(FileBytesWindowsTest, AFetchedFileReplacesTheFileThereWithoutItsTraits) {
