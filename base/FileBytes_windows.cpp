@@ -124,9 +124,9 @@ Expected<std::string> ReadBoundedFile(const fs::path& path, uint64_t maxBytes) {
     }
     uint64_t size = 0;
     if (const int refused = RefusedKind(file.Get(), size); refused != 0) {
-        return fail(refused == EISDIR || refused == EINVAL ? "not a regular file"
-                                                           : std::strerror(refused),
-                    refused);
+        return fail(
+            refused == EISDIR || refused == EINVAL ? "not a regular file" : std::strerror(refused),
+            refused);
     }
     if (size > maxBytes) return fail("larger than " + std::to_string(maxBytes) + " bytes");
     // One byte more than the file said it holds shows a file that grew meanwhile.
