@@ -246,6 +246,23 @@ std::vector<FaceCache::Stamp> FaceCache::CurrentStamps() {
     return stamps;
 }
 
+// The six fields of a stamp from its device on; the seven of a font file's index and render
+// settings.
+bool FaceCache::ParseStamp(const std::string_view* fields, Stamp& stamp) {
+    return ParseNumber(fields[0], stamp.Device) && ParseNumber(fields[1], stamp.Inode) &&
+           ParseNumber(fields[2], stamp.Size) && ParseNumber(fields[3], stamp.ModifiedNs) &&
+           ParseNumber(fields[4], stamp.ChangedNs) && ParseNumber(fields[5], stamp.Type);
+}
+
+bool FaceCache::ParseFontFile(const std::string_view* fields, FontFile& file) {
+    FontRenderSettings& render = file.Render;
+    return ParseNumber(fields[0], file.Index) && file.Index >= 0 &&
+           ParseFlag(fields[1], render.Antialias) && ParseFlag(fields[2], render.Hinting) &&
+           ParseNumber(fields[3], render.HintStyle) && render.HintStyle >= FC_HINT_NONE &&
+           render.HintStyle <= FC_HINT_FULL && ParseFlag(fields[4], render.Autohint) &&
+           ParseFlag(fields[5], render.EmbeddedBitmap) && ParseFlag(fields[6], render.Color);
+}
+
 bool FaceCache::Parse(const std::string& text) {
     const std::vector<std::string_view> lines = Split(text, '\n');
     if (lines.size() < 3 || lines[0] != Magic || lines[1] != "context " + FContext ||
@@ -262,29 +279,33 @@ bool FaceCache::Parse(const std::string& text) {
         if (fields.size() == 8 && fields[0] == "stamp" && !fields[7].empty()) {
             if (FStamps.size() >= MaxStamps) return false;
             Stamp stamp{std::string(fields[7]), true};
-            if (!ParseNumber(fields[1], stamp.Device) || !ParseNumber(fields[2], stamp.Inode) ||
-                !ParseNumber(fields[3], stamp.Size) || !ParseNumber(fields[4], stamp.ModifiedNs) ||
-                !ParseNumber(fields[5], stamp.ChangedNs) || !ParseNumber(fields[6], stamp.Type)) {
-                return false;
-            }
+            if (!ParseStamp(fields.data() + 1, stamp)) return false;
             FStamps.push_back(std::move(stamp));
             continue;
         }
         if (fields.size() == 10 && fields[0] == "face" && !fields[9].empty() &&
             fields[9].front() == '/') {
-            if (FFaces.size() >= MaxFaces) return false;
+            if (FFaces.size() + FFiles.size() >= MaxFaces) return false;
             FontFile file;
-            FontRenderSettings& render = file.Render;
-            if (!ParseNumber(fields[2], file.Index) || file.Index < 0 ||
-                !ParseFlag(fields[3], render.Antialias) || !ParseFlag(fields[4], render.Hinting) ||
-                !ParseNumber(fields[5], render.HintStyle) || render.HintStyle < FC_HINT_NONE ||
-                render.HintStyle > FC_HINT_FULL || !ParseFlag(fields[6], render.Autohint) ||
-                !ParseFlag(fields[7], render.EmbeddedBitmap) ||
-                !ParseFlag(fields[8], render.Color)) {
-                return false;
-            }
+            if (!ParseFontFile(fields.data() + 2, file)) return false;
             file.Path = std::string(fields[9]);
             if (!FFaces.emplace(std::string(fields[1]), std::move(file)).second) return false;
+            continue;
+        }
+        if (fields.size() == 15 && fields[0] == "file" && !fields[14].empty() &&
+            fields[14].front() == '/') {
+            if (FFaces.size() + FFiles.size() >= MaxFaces) return false;
+            Stamp stamp{std::string(fields[14]), true};
+            FontFile file;
+            if (!ParseStamp(fields.data() + 1, stamp) || !ParseFontFile(fields.data() + 7, file)) {
+                return false;
+            }
+            file.Path = stamp.Path;
+            std::string path = stamp.Path;
+            if (!FFiles.emplace(std::move(path), std::pair(std::move(stamp), std::move(file)))
+                     .second) {
+                return false;
+            }
             continue;
         }
         return false;
@@ -300,11 +321,15 @@ void FaceCache::Load() {
     if (!text || !Parse(*text)) {
         FStamps.clear();
         FFaces.clear();
+        FFiles.clear();
         return;
     }
     FValid = std::all_of(FStamps.begin(), FStamps.end(),
                          [](const Stamp& stamp) { return StampOf(stamp.Path) == stamp; });
-    if (!FValid) FFaces.clear();
+    if (!FValid) {
+        FFaces.clear();
+        FFiles.clear();
+    }
 }
 
 std::optional<FontFile> FaceCache::Find(const std::string& faceName) {
@@ -323,42 +348,90 @@ void FaceCache::Store(const std::string& faceName, const FontFile& file,
                       timespec fontconfigStarted) {
     Load();
     if (FFile.empty() || !FitsAField(faceName) || file.Path.empty() || file.Path.front() != '/' ||
-        !FitsAField(file.Path)) {
+        !FitsAField(file.Path) || !Restamp(fontconfigStarted)) {
         return;
     }
+    if (FFaces.size() + FFiles.size() >= MaxFaces) {
+        FFaces.clear();
+        FFiles.clear();
+    }
+    FFaces.insert_or_assign(faceName, file);
+    Write();
+}
+
+std::optional<FontFile> FaceCache::FindFile(const std::string& path) {
+    Load();
+    if (!FValid) return std::nullopt;
+    const auto found = FFiles.find(path);
+    if (found == FFiles.end() || StampOf(path) != found->second.first) return std::nullopt;
+    return found->second.second;
+}
+
+void FaceCache::StoreFile(const std::string& path, const FontFile& file,
+                          timespec fontconfigStarted) {
+    Load();
+    if (FFile.empty() || path.empty() || path.front() != '/' || !FitsAField(path)) return;
+    // The file as fontconfig read it: unchanged since fontconfig began.
+    const Stamp stamp = StampOf(path);
+    const long long started =
+        fontconfigStarted.tv_sec * 1'000'000'000ll + fontconfigStarted.tv_nsec;
+    if (!stamp.Present || stamp.ChangedNs >= started || stamp.ModifiedNs >= started) return;
+    if (!Restamp(fontconfigStarted)) return;
+    if (FFaces.size() + FFiles.size() >= MaxFaces) {
+        FFaces.clear();
+        FFiles.clear();
+    }
+    FontFile kept = file;
+    kept.Path = path;
+    FFiles.insert_or_assign(path, std::pair(stamp, std::move(kept)));
+    Write();
+}
+
+bool FaceCache::Restamp(timespec fontconfigStarted) {
     std::vector<Stamp> stamps = CurrentStamps();
     const long long started =
         fontconfigStarted.tv_sec * 1'000'000'000ll + fontconfigStarted.tv_nsec;
     for (const Stamp& stamp : stamps) {
         // A relative path depends on the working folder, which the answers are not kept by.
-        if (!FitsAField(stamp.Path) || stamp.Path.front() != '/') return;
-        if (stamp.Present && (stamp.ChangedNs >= started || stamp.ModifiedNs >= started)) return;
+        if (!FitsAField(stamp.Path) || stamp.Path.front() != '/') return false;
+        if (stamp.Present && (stamp.ChangedNs >= started || stamp.ModifiedNs >= started)) {
+            return false;
+        }
     }
-    if (!FValid || stamps != FStamps) FFaces.clear();
+    if (!FValid || stamps != FStamps) {
+        FFaces.clear();
+        FFiles.clear();
+    }
     FStamps = std::move(stamps);
     FValid = true;
-    if (FFaces.size() >= MaxFaces) FFaces.clear();
-    FFaces.insert_or_assign(faceName, file);
+    return true;
+}
 
+void FaceCache::Write() {
+    const auto stampFields = [](const Stamp& stamp) {
+        return std::to_string(stamp.Device) + "\t" + std::to_string(stamp.Inode) + "\t" +
+               std::to_string(stamp.Size) + "\t" + std::to_string(stamp.ModifiedNs) + "\t" +
+               std::to_string(stamp.ChangedNs) + "\t" + std::to_string(stamp.Type);
+    };
+    const auto fileFields = [](const FontFile& face) {
+        const FontRenderSettings& render = face.Render;
+        return std::to_string(face.Index) + "\t" + (render.Antialias ? "1" : "0") + "\t" +
+               (render.Hinting ? "1" : "0") + "\t" + std::to_string(render.HintStyle) + "\t" +
+               (render.Autohint ? "1" : "0") + "\t" + (render.EmbeddedBitmap ? "1" : "0") + "\t" +
+               (render.Color ? "1" : "0");
+    };
     std::string text(Magic);
     text += "\ncontext " + FContext + "\n";
     for (const Stamp& stamp : FStamps) {
-        if (!stamp.Present) {
-            text += "absent\t" + stamp.Path + "\n";
-            continue;
-        }
-        text += "stamp\t" + std::to_string(stamp.Device) + "\t" + std::to_string(stamp.Inode) +
-                "\t" + std::to_string(stamp.Size) + "\t" + std::to_string(stamp.ModifiedNs) + "\t" +
-                std::to_string(stamp.ChangedNs) + "\t" + std::to_string(stamp.Type) + "\t" +
-                stamp.Path + "\n";
+        text += stamp.Present ? "stamp\t" + stampFields(stamp) + "\t" + stamp.Path + "\n"
+                              : "absent\t" + stamp.Path + "\n";
     }
     for (const auto& [name, face] : FFaces) {
-        const FontRenderSettings& render = face.Render;
-        text += "face\t" + name + "\t" + std::to_string(face.Index) + "\t" +
-                (render.Antialias ? "1" : "0") + "\t" + (render.Hinting ? "1" : "0") + "\t" +
-                std::to_string(render.HintStyle) + "\t" + (render.Autohint ? "1" : "0") + "\t" +
-                (render.EmbeddedBitmap ? "1" : "0") + "\t" + (render.Color ? "1" : "0") + "\t" +
-                face.Path + "\n";
+        text += "face\t" + name + "\t" + fileFields(face) + "\t" + face.Path + "\n";
+    }
+    for (const auto& [path, entry] : FFiles) {
+        text += "file\t" + stampFields(entry.first) + "\t" + fileFields(entry.second) + "\t" +
+                path + "\n";
     }
     if (text.size() > MaxFileBytes) return;
 

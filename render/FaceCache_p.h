@@ -5,6 +5,8 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "FontMatch_p.h"
@@ -38,6 +40,12 @@ public:
     // since then may not be what fontconfig read, so nothing is written.
     void Store(const std::string& faceName, const FontFile& file, timespec fontconfigStarted);
 
+    // The same for a font file drawn from as it is (--font-file): the render settings that
+    // fontconfig's rules give it, kept with the file's own identity, size and times, and used
+    // only while the file still stats the same.
+    std::optional<FontFile> FindFile(const std::string& path);
+    void StoreFile(const std::string& path, const FontFile& file, timespec fontconfigStarted);
+
 private:
     struct Stamp {
         std::string Path;
@@ -50,8 +58,13 @@ private:
     };
 
     void Load();
+    // Takes the present stamps as the file's, and writes it with the answers.
+    bool Restamp(timespec fontconfigStarted);
+    void Write();
     bool Parse(const std::string& text);
     static Stamp StampOf(const std::string& path);
+    static bool ParseStamp(const std::string_view* fields, Stamp& stamp);
+    static bool ParseFontFile(const std::string_view* fields, FontFile& file);
     static std::vector<Stamp> CurrentStamps();
 
     std::filesystem::path FRoot;
@@ -61,6 +74,7 @@ private:
     bool FValid = false;  // the loaded stamps match the present state
     std::vector<Stamp> FStamps;
     std::map<std::string, FontFile> FFaces;
+    std::map<std::string, std::pair<Stamp, FontFile>> FFiles;  // by path
 };
 
 // Where the cache file goes: $XDG_CACHE_HOME/quillmere/faces (~/.cache when XDG_CACHE_HOME is

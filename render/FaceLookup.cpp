@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <atomic>
 #include <ctime>
+#include <filesystem>
 #include <map>
 #include <mutex>
+#include <optional>
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
@@ -124,22 +126,33 @@ void EnsureFontConfig() {
 
 void UseFaceCacheFile() { FaceCacheWanted = true; }
 
+namespace {
+
+// Guards the answers of the process and the file of earlier answers.
+std::mutex AnswersMutex;
+
+// The file of earlier answers, once the process asked for one (UseFaceCacheFile); null before.
+FaceCache* StoredAnswers() {
+    static std::unique_ptr<FaceCache> stored;
+    if (FaceCacheWanted && !stored) {
+        const FaceCachePlace place = DefaultFaceCachePlace();
+        stored = std::make_unique<FaceCache>(place.Root, place.File, AliasConfig);
+    }
+    return stored.get();
+}
+
+}  // namespace
+
 FontFile MatchFace(const std::string& faceName) {
     // Matching takes milliseconds and its answer depends only on the configuration, which is
     // loaded once: every engine of the process shares the answers.
-    static std::mutex mutex;
     static std::map<std::string, FontFile> matched;
-    static std::unique_ptr<FaceCache> stored;
     {
-        const std::lock_guard lock(mutex);
+        const std::lock_guard lock(AnswersMutex);
         if (auto found = matched.find(faceName); found != matched.end()) return found->second;
-        if (FaceCacheWanted && !stored) {
-            const FaceCachePlace place = DefaultFaceCachePlace();
-            stored = std::make_unique<FaceCache>(place.Root, place.File, AliasConfig);
-        }
         // A stored answer that cannot be drawn from (a file made unreadable, or replaced with
         // something else where its folder did not change) gives way to fontconfig's.
-        if (stored) {
+        if (FaceCache* stored = StoredAnswers()) {
             if (auto file = stored->Find(faceName);
                 file && FontFileProblem(file->Path, file->Index).empty()) {
                 return matched.emplace(faceName, *file).first->second;
@@ -150,12 +163,27 @@ FontFile MatchFace(const std::string& faceName) {
     FcResult result = FcResultNoMatch;
     PatternPtr match(FcFontMatch(nullptr, request.get(), &result));
     const FontFile file = match ? ReadFontFile(match.get()) : FontFile();
-    const std::lock_guard lock(mutex);
-    if (stored) stored->Store(faceName, file, FontconfigStarted);
+    const std::lock_guard lock(AnswersMutex);
+    if (FaceCache* stored = StoredAnswers()) stored->Store(faceName, file, FontconfigStarted);
     return matched.emplace(faceName, file).first->second;
 }
 
 FontFile DescribeFontFile(const std::string& path) {
+    // What fontconfig's rules make of a file takes its whole configuration to learn, which is
+    // most of a short run: an earlier answer for the file as it is now is used instead. Answers
+    // are kept by the file's absolute path.
+    std::error_code error;
+    const std::string absolute = std::filesystem::absolute(path, error).string();
+    {
+        const std::lock_guard lock(AnswersMutex);
+        if (FaceCache* stored = StoredAnswers(); stored != nullptr && !error) {
+            if (std::optional<FontFile> file = stored->FindFile(absolute)) {
+                file->Path = path;
+                file->Index = 0;
+                return *file;
+            }
+        }
+    }
     FontFile file;
     std::string failure;
     WithFontFace(
@@ -171,6 +199,13 @@ FontFile DescribeFontFile(const std::string& path) {
         failure);
     file.Path = path;
     file.Index = 0;
+    // Only a file fontconfig described: one FreeType could not open has nothing to keep.
+    if (failure.empty() && !error) {
+        const std::lock_guard lock(AnswersMutex);
+        if (FaceCache* stored = StoredAnswers()) {
+            stored->StoreFile(absolute, file, FontconfigStarted);
+        }
+    }
     return file;
 }
 

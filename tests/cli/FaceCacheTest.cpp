@@ -233,6 +233,8 @@ TEST_F(FaceCacheTest, AHostileCacheFileIsReplacedWhole) {
         good.substr(0, good.find("face\t")) + "face\tProbe Face\t0\t1\t1\t1\t0\t1\t0\t/dev/zero\n",
         std::string("quillmere-faces 1\ncontext 0\n") + "face\tProbe Face\t0\t1\t1\t1\t0\t1\t0\t" +
             GridFont.string() + "\n",
+        good + "file\t1\t2\t3\t4\t5\t32768\t0\t1\t1\t9\t0\t1\t0\t" + GridFont.string() + "\n",
+        good + "file\t1\t2\t3\t4\t5\t32768\t0\t1\t1\t1\t0\t1\t0\t\n",
     };
     for (const std::string& bytes : hostile) {
         SCOPED_TRACE(bytes.substr(0, 80));
@@ -241,6 +243,43 @@ TEST_F(FaceCacheTest, AHostileCacheFileIsReplacedWhole) {
         WarmCache();
         EXPECT_EQ(Resolved(), "DejaVuSans.ttf");
     }
+}
+
+// A font file drawn from as it is (--font-file) is described by fontconfig's rules once: the
+// description is kept with the file's identity and times, by its absolute path, and used while
+// the file is unchanged, so that no run but the first starts fontconfig.
+TEST_F(FaceCacheTest, AFontFileIsDescribedOnceWhileItIsUnchanged) {
+    const fs::path font = FDir / "Drawn.ttf";
+    fs::copy_file("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", font);
+    const std::vector<std::string> args = {"--font-file", font.string(), "-s", "12", "Hi"};
+    const std::string drawn = Run(args).Out;
+    ASSERT_FALSE(drawn.empty());
+    // A run right after fontconfig's files changed stores nothing; later ones do.
+    const std::string record = "\t" + font.string() + "\n";
+    for (int run = 0; run < 50; ++run) {
+        if (fs::exists(CacheFile()) && ReadAll(CacheFile()).find(record) != std::string::npos) {
+            break;
+        }
+        EXPECT_EQ(Run(args).Out, drawn);
+    }
+    const std::string cache = ReadAll(CacheFile());
+    const size_t at = cache.find(record);
+    ASSERT_NE(at, std::string::npos);
+    EXPECT_EQ(Run(args).Out, drawn);
+
+    // The stored description, changed to draw without antialiasing, shows that it answered.
+    const size_t line = cache.rfind("\nfile\t", at) + 1;
+    size_t field = line;
+    for (int skip = 0; skip < 8; ++skip) field = cache.find('\t', field) + 1;
+    ASSERT_EQ(cache.substr(field, 2), "1\t");
+    std::string changed = cache;
+    changed[field] = '0';
+    WriteAll(CacheFile(), changed);
+    EXPECT_NE(Run(args).Out, drawn);
+
+    // A file changed since is described afresh.
+    fs::last_write_time(font, fs::file_time_type::clock::now());
+    EXPECT_EQ(Run(args).Out, drawn);
 }
 
 TEST_F(FaceCacheTest, ACacheThatCannotBeWrittenIsNotUsed) {
