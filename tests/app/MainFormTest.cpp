@@ -233,8 +233,9 @@ TEST_F(MainFormTest, TheTrayIconHasTheProgramsNameAndAMenuToShowOrQuit) {
     auto* tray = form.findChild<QSystemTrayIcon*>();
     ASSERT_NE(tray, nullptr);
     EXPECT_EQ(tray->toolTip(), "Quillmere");
+#ifndef Q_OS_WIN
     // Where Qt draws the tip itself (a tray that docks the icon as a window), the name reads
-    // right.
+    // right. Windows' shell draws a tray icon's tip itself.
     QToolTip::showText(form.mapToGlobal(QPoint(10, 10)), tray->toolTip());
     QWidget* tip = nullptr;
     EXPECT_TRUE(QTest::qWaitFor([&tip] {
@@ -247,6 +248,7 @@ TEST_F(MainFormTest, TheTrayIconHasTheProgramsNameAndAMenuToShowOrQuit) {
     EXPECT_EQ(quillmere::test::FacesDrawing(tray->toolTip(), tip->font()),
               QStringList({"DejaVu Serif Condensed"}));
     QToolTip::hideText();
+#endif
     QMenu* menu = tray->contextMenu();
     ASSERT_NE(menu, nullptr);
     QStringList captions;

@@ -117,7 +117,7 @@ TEST(ProgramFolders, OnWindowsAProgramUnderProgramFilesIsInstalled) {
 TEST(ProgramFolders, OnWindowsTheInstallersUninstallerMarksAnInstalledCopyAnywhere) {
     TempFolder root;
     const QString roaming = "C:/Users/u/AppData/Roaming";
-    const QString dir = Q(root.Path()) + "/软件/Quillmere";
+    const QString dir = QDir::fromNativeSeparators(Q(root.Path())) + "/软件/Quillmere";
     ASSERT_TRUE(QDir().mkpath(dir));
     EXPECT_FALSE(quillmere::FindProgramFolders(dir, "Quillmere", {roaming, roaming}).Installed);
     // A folder of that name is no uninstaller.

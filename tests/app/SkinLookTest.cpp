@@ -308,7 +308,7 @@ TEST_F(SkinLookTest, EverySkinColoursTheEditorAsTheInputBox) {
         // A selection reads, with the focus and without it (after a copy from the tool bar). The
         // plain skin's colours are the desktop's own.
         for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
-            if (skin.filename() == "默认.skn") break;
+            if (skin.filename().u16string() == u"默认.skn") break;
             const QPalette& colours = Memo()->palette();
             EXPECT_GE(Contrast(colours.color(group, QPalette::HighlightedText),
                                colours.color(group, QPalette::Highlight)),
