@@ -2,6 +2,10 @@
 // system: the bound on its output, a line that never ends, a font file cut while in use, and
 // arguments that would forge or garble its messages.
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 #include <gtest/gtest.h>
 #include <algorithm>
 #include <chrono>
@@ -188,6 +192,31 @@ TEST_F(ToolLimits, AFontFileCutShortWhileInUseNeverEndsTheTool) {
                                         : "quillmere-cli: cannot draw with the font file '" +
                                               font.string() + "': it was cut short while in use\n");
     }
+}
+
+// A settings file named that cannot be read is a usage error: defaults drawn in its place would
+// say something other than the file.
+TEST_F(ToolLimits, ASettingsFileThatCannotBeReadIsAUsageError) {
+    const fs::path folder = FDir.Path() / "Quillmere.ini";
+    fs::create_directory(folder);
+    const ChildResult atAFolder = Run(GridArgs({"--settings", folder.string(), "D"}));
+    EXPECT_EQ(atAFolder.Status, 2);
+    EXPECT_EQ(atAFolder.Out, "");
+    EXPECT_NE(atAFolder.Err.find("not a regular file"), std::string::npos) << atAFolder.Err;
+#ifdef _WIN32
+    // Held open by another program that shares it with no one.
+    const fs::path held = FDir.Path() / "Held.ini";
+    WriteAll(held, "[x]\r\nFontHeightSe=10\r\n");
+    HANDLE handle = CreateFileW(held.wstring().c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                                FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(handle, INVALID_HANDLE_VALUE);
+    const ChildResult whileHeld = Run(GridArgs({"--settings", held.string(), "D"}));
+    CloseHandle(handle);
+    EXPECT_EQ(whileHeld.Status, 2);
+    EXPECT_EQ(whileHeld.Out, "");
+    EXPECT_NE(whileHeld.Err.find("cannot read the settings file"), std::string::npos)
+        << whileHeld.Err;
+#endif
 }
 
 }  // namespace
