@@ -6,10 +6,6 @@
 #include <QFileInfo>
 #include <QStringList>
 
-#ifdef Q_OS_WIN
-#include <shlobj.h>
-#endif
-
 #include "SettingsFile.h"
 #include "UserFolders.h"
 #include "Version.h"
@@ -30,19 +26,6 @@ QString BaseFolder(const char* variable, const char* underHome) {
 
 #ifdef Q_OS_WIN
 
-// The system's folders for installed programs, cleaned, in Qt's form.
-QStringList ProgramFilesFolders() {
-    QStringList folders;
-    for (const KNOWNFOLDERID& id : {FOLDERID_ProgramFiles, FOLDERID_ProgramFilesX86}) {
-        PWSTR path = nullptr;
-        if (SUCCEEDED(SHGetKnownFolderPath(id, KF_FLAG_DEFAULT, nullptr, &path))) {
-            folders << QDir::cleanPath(QDir::fromNativeSeparators(QString::fromWCharArray(path)));
-        }
-        CoTaskMemFree(path);
-    }
-    return folders;
-}
-
 // Where an installed program's own data lies, or an empty text for a portable program. On
 // Windows a program is installed where its installer left its uninstaller beside it, wherever
 // the user chose to install it, and in a folder under Program Files, which a user cannot write;
@@ -50,7 +33,9 @@ QStringList ProgramFilesFolders() {
 QString InstalledDataDir(const QString& programDir) {
     const QString dir = QDir::cleanPath(QDir::fromNativeSeparators(programDir));
     if (QFileInfo(Joined(dir, QString::fromLatin1(UninstallerName))).isFile()) return dir;
-    for (const QString& folder : ProgramFilesFolders()) {
+    for (const std::string& known : ProgramFilesFolders()) {
+        const QString folder =
+            QDir::cleanPath(QDir::fromNativeSeparators(QString::fromStdString(known)));
         if (dir.startsWith(folder + QLatin1Char('/'), Qt::CaseInsensitive)) return dir;
     }
     return {};

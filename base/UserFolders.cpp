@@ -40,4 +40,6 @@ std::vector<std::string> XdgSearchFolders(const char* variable, std::string_view
     return folders;
 }
 
+std::vector<std::string> ProgramFilesFolders() { return {}; }
+
 }  // namespace quillmere

@@ -23,4 +23,8 @@ std::string XdgBaseFolder(const char* variable, std::string_view underHome);
 // `fallback` ("/usr/local/share:/usr/share") where the variable is unset or empty.
 std::vector<std::string> XdgSearchFolders(const char* variable, std::string_view fallback);
 
+// The system's folders for installed programs (Program Files, and Program Files (x86) where
+// there is one) on Windows; none on other systems.
+std::vector<std::string> ProgramFilesFolders();
+
 }  // namespace quillmere

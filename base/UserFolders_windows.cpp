@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <cstdlib>
+#include <utility>
 
 #include <windows.h>
 // After windows.h, which it needs.
@@ -76,6 +77,16 @@ std::vector<std::string> XdgSearchFolders(const char* variable, std::string_view
         const std::string_view folder(list.data() + start, end - start);
         if (IsAbsolute(folder)) folders.emplace_back(folder);
         start = end + 1;
+    }
+    return folders;
+}
+
+std::vector<std::string> ProgramFilesFolders() {
+    std::vector<std::string> folders;
+    for (const KNOWNFOLDERID& id : {FOLDERID_ProgramFiles, FOLDERID_ProgramFilesX86}) {
+        if (std::string folder = KnownFolder(id); !folder.empty()) {
+            folders.push_back(std::move(folder));
+        }
     }
     return folders;
 }
