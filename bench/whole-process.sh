@@ -7,7 +7,8 @@
 #      (bench/FreeTypeFloor.cpp) over the same distinct glyphs with the same load flags, whose
 #      output is checked equal byte for byte; the floor's faster of 1 or 2 threads counts.
 #   2. Start-up: quillmere-cli -f 'DejaVu Sans' Hi against figlet Hi (when figlet is installed),
-#      with the face cache warm.
+#      with the face cache warm; the same with --font-file naming DejaVu Sans's file; and 2,040
+#      Latin letters on one line against figlet's, as wide as it takes.
 #   3. Many lines: 100,000 characters as 10,000 lines of 10 against the same characters in one
 #      line and in 10 lines of 10,000, per character.
 #   4. Distinct characters: 6,000 distinct CJK characters at 72 pt against 3,000, far more
@@ -59,6 +60,11 @@ printf '%s\n' "$many" >"$work/one-line.txt"
 fold -b -w 30 <<<"$many" >"$work/many-lines.txt"
 fold -b -w 30000 <<<"$many" >"$work/ten-lines.txt"
 
+# 2,040 Latin letters picked by the same generator.
+latin=$(awk 'BEGIN { seed = 12345; for (i = 0; i < 2040; ++i) { seed = (seed * 48271) % 2147483647;
+             printf "%c", (seed % 2 ? 65 : 97) + seed % 26 } }')
+dejavu=/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf
+
 # Consecutive code points from U+4E00: every one a distinct CJK character.
 Distinct() { python3 -c "import sys; print(''.join(chr(0x4E00 + i) for i in range($1)))"; }
 Distinct 3000 >"$work/distinct-3000.txt"
@@ -90,7 +96,12 @@ add cli-cjk "'$cli' -s 18 <'$work/cjk.txt'"
 add floor-1 "'$floor' $(printf "'%s' " "${floorArgs[@]}") 1 '#' ' ' <'$work/cjk.txt'"
 add floor-2 "'$floor' $(printf "'%s' " "${floorArgs[@]}") 2 '#' ' ' <'$work/cjk.txt'"
 add cli-hi "'$cli' -f 'DejaVu Sans' Hi"
-command -v figlet >/dev/null && add figlet-hi "figlet Hi"
+add file-hi "'$cli' --font-file '$dejavu' Hi"
+add cli-latin "'$cli' -f 'DejaVu Sans' '$latin'"
+if command -v figlet >/dev/null; then
+    add figlet-hi "figlet Hi"
+    add figlet-latin "figlet -w 1000000 '$latin'"
+fi
 add one-line "'$cli' -o /dev/null <'$work/one-line.txt'"
 add ten-lines "'$cli' -o /dev/null <'$work/ten-lines.txt'"
 add many-lines "'$cli' -o /dev/null <'$work/many-lines.txt'"
@@ -124,9 +135,12 @@ for name in "${names[@]}"; do
 done
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN {printf "%.2f", a / b}'; }
 floorBest=$((med[floor-1] < med[floor-2] ? med[floor-1] : med[floor-2]))
-echo "quillmere-cli / FreeType floor (faster of 1, 2 threads): $(ratio "${med[cli-cjk]}" "$floorBest") (goal 1.2 or less)"
-[ -n "${med[figlet-hi]:-}" ] &&
-    echo "quillmere-cli Hi / figlet Hi: $(ratio "${med[cli-hi]}" "${med[figlet-hi]}") (goal 3 or less)"
+echo "quillmere-cli / FreeType floor (faster of 1, 2 threads): $(ratio "${med[cli-cjk]}" "$floorBest") (goal 1.05 or less)"
+if [ -n "${med[figlet-hi]:-}" ]; then
+    echo "quillmere-cli Hi / figlet Hi: $(ratio "${med[cli-hi]}" "${med[figlet-hi]}") (goal 1.5 or less)"
+    echo "2,040 Latin letters / figlet's: $(ratio "${med[cli-latin]}" "${med[figlet-latin]}") (goal 1 or less)"
+fi
+echo "--font-file Hi / -f Hi: $(ratio "${med[file-hi]}" "${med[cli-hi]}") (goal 1.1 or less)"
 echo "many lines / one line, per character: $(ratio "${med[many-lines]}" "${med[one-line]}") (goal 1.3 or less)"
 echo "many lines / ten lines, per character: $(ratio "${med[many-lines]}" "${med[ten-lines]}")"
 echo "6,000 / 3,000 distinct at 72 pt: $(ratio "${med[distinct-6000]}" "${med[distinct-3000]}") (goal 2.5 or less)"

@@ -143,18 +143,16 @@ FaceCache* StoredAnswers() {
 
 }  // namespace
 
-FontFile MatchFace(const std::string& faceName) {
+FontFile MatchFace(const std::string& faceName, bool afresh) {
     // Matching takes milliseconds and its answer depends only on the configuration, which is
     // loaded once: every engine of the process shares the answers.
     static std::map<std::string, FontFile> matched;
-    {
+    if (!afresh) {
         const std::lock_guard lock(AnswersMutex);
         if (auto found = matched.find(faceName); found != matched.end()) return found->second;
-        // A stored answer that cannot be drawn from (a file made unreadable, or replaced with
-        // something else where its folder did not change) gives way to fontconfig's.
         if (FaceCache* stored = StoredAnswers()) {
-            if (auto file = stored->Find(faceName);
-                file && FontFileProblem(file->Path, file->Index).empty()) {
+            if (std::optional<FontFile> file = stored->Find(faceName)) {
+                file->Stored = true;
                 return matched.emplace(faceName, *file).first->second;
             }
         }
@@ -165,7 +163,7 @@ FontFile MatchFace(const std::string& faceName) {
     const FontFile file = match ? ReadFontFile(match.get()) : FontFile();
     const std::lock_guard lock(AnswersMutex);
     if (FaceCache* stored = StoredAnswers()) stored->Store(faceName, file, FontconfigStarted);
-    return matched.emplace(faceName, file).first->second;
+    return matched.insert_or_assign(faceName, file).first->second;
 }
 
 FontFile DescribeFontFile(const std::string& path) {

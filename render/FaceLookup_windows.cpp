@@ -29,7 +29,7 @@ void EnsureFontConfig() {}
 // GDI answers at once; there is nothing to keep between processes.
 void UseFaceCacheFile() {}
 
-FontFile MatchFace(const std::string& faceName) {
+FontFile MatchFace(const std::string& faceName, bool) {
     static std::mutex mutex;
     static std::map<std::string, FontFile> matched;
     const std::lock_guard lock(mutex);

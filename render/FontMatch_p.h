@@ -33,11 +33,15 @@ struct FontFile {
     std::string Path;
     int Index = 0;
     FontRenderSettings Render;
+    // An earlier run's answer from the face cache, not yet drawn from in this one: one that
+    // cannot be drawn from is asked for afresh.
+    bool Stored = false;
 };
 
 // fontconfig's best match for a face name with the language zh-cn; an empty name asks for no
-// family. Path is empty when fontconfig knows no font at all.
-FontFile MatchFace(const std::string& faceName);
+// family. Path is empty when fontconfig knows no font at all. The process's earlier answer, or
+// an earlier run's from the face cache, is given where there is one, unless `afresh`.
+FontFile MatchFace(const std::string& faceName, bool afresh = false);
 
 // A font file taken as it is, without fontconfig's matching: face 0 of the file, with the
 // render settings that the configuration's rules give that font, read as FontFileProblem reads

@@ -284,6 +284,13 @@ GlyphRasterizer::Face* GlyphRasterizer::NamedFace(const std::string& faceName) {
     if (found != FPrimary.end()) return found->second;
     FontFile file = MatchFace(faceName);
     Face* face = file.Path.empty() ? nullptr : &OpenFace(file.Path, file.Index, file.Render);
+    // An earlier run's answer that cannot be drawn from (a file made unreadable, or replaced
+    // with something else where its folder did not change) gives way to fontconfig's.
+    if (face != nullptr && file.Stored &&
+        (face->Handle == nullptr || StatesNoLineHeight(face->Handle))) {
+        file = MatchFace(faceName, true);
+        face = file.Path.empty() ? nullptr : &OpenFace(file.Path, file.Index, file.Render);
+    }
     FPrimary.emplace(faceName, face);
     return face;
 }
