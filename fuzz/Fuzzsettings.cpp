@@ -61,7 +61,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!Fits(reloaded)) return 0;
     // Saved once more, the file does not change: nothing drifts from save to save.
     const std::string before = Contents(path);
-    if (!quillmere::SaveOptions(path, reloaded).Ok) std::abort();
+    if (!quillmere::SaveOptions(path, reloaded).Ok()) std::abort();
     if (Contents(path) != before || !(quillmere::LoadOptions(path) == reloaded)) std::abort();
     return 0;
 }

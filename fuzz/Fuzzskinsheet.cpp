@@ -40,7 +40,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
     }
     const quillmere::Outcome check = quillmere::CheckSheetFiles(input);
-    if (check.Ok != check.Message.empty()) std::abort();
+    if (check.Ok() != check.Message.empty()) std::abort();
 
     const std::size_t split = input.find('\0');
     const std::string_view first = input.substr(0, split);
