@@ -53,7 +53,7 @@ private:
         uint32_t Pixels : 31;
         uint32_t Separated : 1;
     };
-    bool IsInk(size_t pixel) const { return (FBits[pixel >> 6] >> (pixel & 63)) & 1; }
+    bool IsInk(size_t pixel) const { return quillmere::IsInk(FBits.data(), pixel); }
 
     std::vector<Piece> FPieces;
     std::vector<uint64_t> FBits;  // every piece's pixels back to back

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "GlyphRasterizer_p.h"
+#include "PictureText.h"
 
 namespace quillmere {
 
@@ -58,7 +59,5 @@ private:
     std::vector<Cell> FCells;  // a deque would keep references; an index is looked up each time
     std::vector<uint64_t> FBits;
 };
-
-inline bool IsInk(const uint64_t* row, int x) { return (row[x >> 6] >> (x & 63)) & 1; }
 
 }  // namespace quillmere

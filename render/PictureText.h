@@ -49,6 +49,10 @@ using TextSink = std::function<bool(std::string_view)>;
 // Character, a block Width pixels wide, after the block separator where Separated. Ink holds
 // that row a bit a pixel: bit x % 64 of word x / 64 is pixel x. Block numbers the text's
 // distinct characters in the order they first occur. Good while the sink runs.
+// Whether pixel x of a row of ink bits is ink: bit x % 64 of word x / 64, as every row of ink
+// the engine gives is laid out.
+inline bool IsInk(const uint64_t* bits, size_t x) { return (bits[x >> 6] >> (x & 63)) & 1; }
+
 struct RowPiece {
     const uint64_t* Ink = nullptr;
     int From = 0;
@@ -59,7 +63,7 @@ struct RowPiece {
     int Row = 0;
     int Width = 0;
 
-    bool IsInk(int x) const { return (Ink[x >> 6] >> (x & 63)) & 1; }
+    bool IsInk(int x) const { return quillmere::IsInk(Ink, static_cast<size_t>(x)); }
 };
 
 // Takes the lines of a picture in order, each as its pieces (an empty line has none); false
