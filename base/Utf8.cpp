@@ -117,6 +117,23 @@ void AppendUtf8(std::string& out, char32_t c) {
 
 // Valid text, and only valid text, comes back the same from decoding and encoding again: every
 // fault turns into U+FFFD, which is three bytes no fault consists of.
+size_t UnfinishedUtf8Tail(std::string_view text) {
+    for (size_t back = 1; back <= 3 && back <= text.size(); ++back) {
+        const auto byte = static_cast<unsigned char>(text[text.size() - back]);
+        if ((byte & 0xC0) == 0x80) continue;  // a continuation byte: look further back
+        size_t length = 1;
+        if (byte >= 0xC2 && byte <= 0xDF) {
+            length = 2;
+        } else if (byte >= 0xE0 && byte <= 0xEF) {
+            length = 3;
+        } else if (byte >= 0xF0 && byte <= 0xF4) {
+            length = 4;
+        }
+        return length > back ? back : 0;
+    }
+    return 0;
+}
+
 bool IsValidUtf8(std::string_view text) {
     std::string again;
     again.reserve(text.size());

@@ -31,6 +31,11 @@ void AppendUtf8(std::string& out, char32_t codePoint);
 // starts no sequence. A converter that refused a sequence skips this much for one replacement.
 size_t Utf8SequenceSpan(std::string_view text);
 
+// The bytes at the end of `text` that begin a UTF-8 sequence whose lead byte asks for more bytes
+// than follow it: what a writer of text that comes in pieces holds back until the next piece
+// completes it. 0 where `text` ends with a whole sequence, or with bytes that start none.
+size_t UnfinishedUtf8Tail(std::string_view text);
+
 // Whether every byte of `text` belongs to a valid UTF-8 sequence of a character.
 bool IsValidUtf8(std::string_view text);
 

@@ -10,6 +10,7 @@
 // After windows.h, which it needs.
 #include <shellapi.h>
 
+#include "Utf8.h"
 #include "WindowsSystem.h"
 
 namespace quillmere {
@@ -47,31 +48,13 @@ HANDLE StandardHandle(int stream) {
 
 int LastErrno() { return ErrnoFromWindowsError(GetLastError()); }
 
-// The bytes at the end of `bytes` that begin a UTF-8 sequence the next write completes.
-size_t UnfinishedTail(std::string_view bytes) {
-    for (size_t back = 1; back <= 3 && back <= bytes.size(); ++back) {
-        const auto byte = static_cast<unsigned char>(bytes[bytes.size() - back]);
-        if ((byte & 0xC0) == 0x80) continue;  // a continuation byte: look further back
-        size_t length = 1;
-        if (byte >= 0xC2 && byte <= 0xDF) {
-            length = 2;
-        } else if (byte >= 0xE0 && byte <= 0xEF) {
-            length = 3;
-        } else if (byte >= 0xF0 && byte <= 0xF4) {
-            length = 4;
-        }
-        return length > back ? back : 0;
-    }
-    return 0;
-}
-
 // What a console was last written that ended inside a character, by handle.
 std::mutex PendingMutex;
 std::string PendingOut, PendingErr;
 
 bool WriteConsoleText(HANDLE handle, std::string& pending, std::string_view bytes, int& error) {
     std::string text = pending + std::string(bytes);
-    const size_t tail = UnfinishedTail(text);
+    const size_t tail = UnfinishedUtf8Tail(text);
     pending = text.substr(text.size() - tail);
     text.resize(text.size() - tail);
     const std::wstring wide = WideFromUtf8(text);

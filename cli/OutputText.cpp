@@ -76,15 +76,7 @@ std::string HtmlCharset(const OutputText& form) {
 
 std::string TextEncoder::Encode(std::string_view utf8) {
     FHeld.append(utf8);
-    // The end of the last whole character: a lead byte whose sequence runs past the end waits.
-    size_t whole = FHeld.size();
-    for (size_t back = 1; back <= 3 && back <= FHeld.size(); ++back) {
-        const auto byte = static_cast<unsigned char>(FHeld[FHeld.size() - back]);
-        if ((byte & 0xC0) == 0x80) continue;
-        const size_t length = byte >= 0xF0 ? 4 : byte >= 0xE0 ? 3 : byte >= 0xC0 ? 2 : 1;
-        if (length > back) whole = FHeld.size() - back;
-        break;
-    }
+    const size_t whole = FHeld.size() - UnfinishedUtf8Tail(FHeld);
     std::string out = Convert(std::string_view(FHeld).substr(0, whole));
     FHeld.erase(0, whole);
     return out;

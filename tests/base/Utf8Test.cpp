@@ -82,6 +82,26 @@ TEST_P(DecodeUtf8Test, LeadingCharactersAreWhatTheWholeBeginsWith) {
     }
 }
 
+// What a writer of pieces holds back: only the start of a sequence that the next piece completes.
+TEST(UnfinishedUtf8Tail, HoldsBackOnlyASequenceCutShort) {
+    const struct {
+        std::string Text;
+        size_t Tail;
+    } cases[] = {
+        {"", 0},
+        {"ab", 0},
+        {"a\xE9\xA1\xB6", 0},  // 顶, whole
+        {"a\xE9\xA1", 2},      // 顶 cut after two of its three bytes
+        {"a\xE9", 1},
+        {"\xF0\x9F\x98", 3},  // a four-byte sequence cut after three
+        {"\xF0\x9F\x98\x80", 0},
+        {"a\xA1", 0},  // a lone continuation byte starts nothing
+        {"a\xFF", 0},  // nor does a byte that no sequence starts with
+        {"\xA1\xA1\xA1\xA1", 0},
+    };
+    for (const auto& c : cases) EXPECT_EQ(UnfinishedUtf8Tail(c.Text), c.Tail) << c.Text;
+}
+
 TEST(AppendUtf8, RoundTripsEveryPlane) {
     for (char32_t c : {U'A', U'\u00E9', U'\u4F60', U'\U0001F600', U'\U0010FFFD'}) {
         std::string bytes;
