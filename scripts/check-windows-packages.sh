@@ -39,23 +39,35 @@ fail() {
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-# Starts the window program, waits until it has had time to show, closes it as taskkill does
-# (a request to close, not a kill) and waits for it to end; false if it ended by itself first or
-# did not end.
+# Starts the window program, waits until its main window shows on the display (its title begins
+# with the program's name; at most a minute), closes it as taskkill does (a request to close, not
+# a kill) and waits for it to end; false if it ended by itself first, never showed or did not end.
 start_and_close() {
-    local program=$1 pid
+    local program=$1 pid shown=0
     "$run" "$program" >"$work/window.log" 2>&1 &
     pid=$!
-    sleep 10
+    for _ in $(seq 600); do
+        kill -0 "$pid" 2>/dev/null || break
+        if xdotool search --onlyvisible --name '^Quillmere v' >/dev/null 2>&1; then
+            shown=1
+            break
+        fi
+        sleep 0.1
+    done
     if ! kill -0 "$pid" 2>/dev/null; then
         echo "the window program ended by itself:" >&2
         cat "$work/window.log" >&2
         return 1
     fi
+    if [ "$shown" -eq 0 ]; then
+        echo "the window program's window never showed" >&2
+        kill "$pid" 2>/dev/null || true
+        return 1
+    fi
     "$run" taskkill.exe /IM quillmere.exe >/dev/null 2>&1 || true
-    for _ in $(seq 60); do
+    for _ in $(seq 600); do
         kill -0 "$pid" 2>/dev/null || break
-        sleep 1
+        sleep 0.1
     done
     if kill -0 "$pid" 2>/dev/null; then
         echo "the window program did not end when asked to close" >&2

@@ -24,10 +24,11 @@ packages=(
 # Only for the format check.
 format_tools=(clang-format git)
 # Only for the Windows build: the cross compiler, Wine to run the tests, the tools that build the
-# Windows libraries from Debian's sources, and the packers of the Windows program.
+# Windows libraries from Debian's sources, the packers of the Windows program, and the virtual
+# display its window is checked on (xdotool sees the window show).
 windows_tools=(
     g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix wine wine64 locales dpkg-dev make
-    googletest nsis unzip xvfb xauth
+    googletest nsis unzip xvfb xauth xdotool
 )
 # Only for the package: CPack's DEB generator finds the programs' libraries with file and
 # dpkg-shlibdeps; lintian checks the result.
