@@ -68,9 +68,11 @@ Expected<BoundedFile> OpenBoundedFile(const fs::path& path, uint64_t maxBytes) {
     if (file.Get() < 0 || fstat(file.Get(), &status) != 0) {
         return Outcome::Failed(std::strerror(errno), errno);
     }
-    if (!S_ISREG(status.st_mode)) return Outcome::Failed("not a regular file");
+    if (!S_ISREG(status.st_mode)) {
+        return Outcome::Failed("not a regular file", S_ISDIR(status.st_mode) ? EISDIR : EINVAL);
+    }
     if (status.st_size < 0 || static_cast<uint64_t>(status.st_size) > maxBytes) {
-        return Outcome::Failed("larger than " + std::to_string(maxBytes) + " bytes");
+        return Outcome::Failed("larger than " + std::to_string(maxBytes) + " bytes", EFBIG);
     }
     return BoundedFile{std::move(file), static_cast<uint64_t>(status.st_size)};
 }
@@ -88,41 +90,9 @@ Expected<std::string> ReadBoundedFile(const fs::path& path, uint64_t maxBytes) {
         if (n == 0) break;
         got += static_cast<size_t>(n);
     }
-    if (got > file->Size) return Outcome::Failed("it grew while it was read");
+    if (got > file->Size) return Outcome::Failed("it grew while it was read", EFBIG);
     bytes.resize(got);
     return bytes;
-}
-
-FileContents ReadFileBytes(const fs::path& path, uint64_t maxBytes) {
-    FileDescriptor descriptor(open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
-    if (descriptor.Get() < 0) {
-        const bool missing = errno == ENOENT || errno == ENOTDIR;
-        return {missing ? FileState::Missing : FileState::Unreadable, {}, errno};
-    }
-    struct stat status {};
-    if (fstat(descriptor.Get(), &status) != 0) return {FileState::Unreadable, {}, errno};
-    if (!S_ISREG(status.st_mode)) {
-        return {FileState::Unreadable, {}, S_ISDIR(status.st_mode) ? EISDIR : EINVAL};
-    }
-    if (status.st_size < 0 || static_cast<uint64_t>(status.st_size) > maxBytes) {
-        return {FileState::Unreadable, {}, EFBIG};
-    }
-    std::string bytes;
-    bytes.reserve(static_cast<size_t>(status.st_size));
-    char buffer[65536];
-    for (;;) {
-        const ssize_t got = read(descriptor.Get(), buffer, sizeof buffer);
-        if (got == 0) break;
-        if (got < 0) {
-            if (errno == EINTR) continue;
-            return {FileState::Unreadable, {}, errno};
-        }
-        if (static_cast<uint64_t>(got) > maxBytes - bytes.size()) {
-            return {FileState::Unreadable, {}, EFBIG};
-        }
-        bytes.append(buffer, static_cast<size_t>(got));
-    }
-    return {FileState::Read, std::move(bytes)};
 }
 
 FileReplacement::FileReplacement(const fs::path& path, const Style& style)

@@ -37,14 +37,6 @@ private:
     int FDescriptor;
 };
 
-enum class FileState { Read, Missing, Unreadable };
-
-struct FileContents {
-    FileState State = FileState::Missing;
-    std::string Bytes;  // empty unless State is Read
-    int Error = 0;      // errno of a file that is Missing or Unreadable, where there was one
-};
-
 #ifndef _WIN32
 // A regular file (a link counts as what it leads to) of at most `maxBytes` bytes, opened for
 // reading without blocking and judged by what was opened: a FIFO, a device or a folder swapped
@@ -59,14 +51,10 @@ Expected<BoundedFile> OpenBoundedFile(const std::filesystem::path& path, uint64_
 // The whole of a regular file (a link counts as what it leads to) of at most `maxBytes` bytes,
 // read from the one descriptor it is opened as, without blocking: a FIFO, a device or a folder is
 // refused and never waited on, and so is a file that grows while it is read. Where it cannot be
-// had, the failure says why in a few words (the system's, where it gave them, and its errno).
+// had, the failure says why in a few words (the system's, where it gave them) and its errno:
+// ENOENT or ENOTDIR where nothing is at the path, EISDIR for a folder, EINVAL for another kind of
+// file, EFBIG for one larger than `maxBytes` or growing meanwhile.
 Expected<std::string> ReadBoundedFile(const std::filesystem::path& path, uint64_t maxBytes);
-
-// The whole file, of at most `maxBytes` bytes. Missing when nothing is at the path (or a folder
-// on the way is a file); Unreadable when something is there that cannot be read as a plain file:
-// no permission, a folder, a device or pipe (never waited on), or a file larger than `maxBytes`
-// (EFBIG), growing past it while it is read included.
-FileContents ReadFileBytes(const std::filesystem::path& path, uint64_t maxBytes);
 
 // A file's new contents, written piece by piece and put in place whole or not at all: the bytes
 // go to a new file in the same folder, which Commit syncs and renames over the path. A symbolic

@@ -128,7 +128,7 @@ Expected<std::string> ReadBoundedFile(const fs::path& path, uint64_t maxBytes) {
             refused == EISDIR || refused == EINVAL ? "not a regular file" : std::strerror(refused),
             refused);
     }
-    if (size > maxBytes) return fail("larger than " + std::to_string(maxBytes) + " bytes");
+    if (size > maxBytes) return fail("larger than " + std::to_string(maxBytes) + " bytes", EFBIG);
     // One byte more than the file said it holds shows a file that grew meanwhile.
     std::string bytes(static_cast<size_t>(size) + 1, '\0');
     size_t got = 0;
@@ -142,37 +142,9 @@ Expected<std::string> ReadBoundedFile(const fs::path& path, uint64_t maxBytes) {
         if (n == 0) break;
         got += n;
     }
-    if (got > size) return fail("it grew while it was read");
+    if (got > size) return fail("it grew while it was read", EFBIG);
     bytes.resize(got);
     return bytes;
-}
-
-FileContents ReadFileBytes(const fs::path& path, uint64_t maxBytes) {
-    const Handle file(OpenForReading(path));
-    if (!file.Valid()) {
-        const int error = LastErrno();
-        return {error == ENOENT || error == ENOTDIR ? FileState::Missing : FileState::Unreadable,
-                {},
-                error};
-    }
-    uint64_t size = 0;
-    if (const int refused = RefusedKind(file.Get(), size); refused != 0) {
-        return {FileState::Unreadable, {}, refused};
-    }
-    if (size > maxBytes) return {FileState::Unreadable, {}, EFBIG};
-    std::string bytes;
-    bytes.reserve(static_cast<size_t>(size));
-    char buffer[65536];
-    for (;;) {
-        DWORD got = 0;
-        if (!ReadFile(file.Get(), buffer, sizeof buffer, &got, nullptr)) {
-            return {FileState::Unreadable, {}, LastErrno()};
-        }
-        if (got == 0) break;
-        if (got > maxBytes - bytes.size()) return {FileState::Unreadable, {}, EFBIG};
-        bytes.append(buffer, got);
-    }
-    return {FileState::Read, std::move(bytes)};
 }
 
 FileReplacement::FileReplacement(const fs::path& path, const Style& style)

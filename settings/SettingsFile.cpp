@@ -111,9 +111,11 @@ Outcome SaveOptions(const std::filesystem::path& path, const TAppOptions& option
     // The path as UTF-8 in every system's spelling: a narrow string() would be the ANSI code
     // page on Windows, read back as UTF-8 in the message.
     const std::string failed = "Unable to write to " + Utf8FromPath(path);
-    FileContents old = ReadFileBytes(path, MaxSettingsFileBytes);
-    if (old.State == FileState::Unreadable) return Outcome::Failed(failed, old.Error);
-    SettingsText text = TextOf(std::move(old.Bytes));
+    // A file that is not there yet is written anew; one that is there must be read whole first.
+    Expected<std::string> old = ReadBoundedFile(path, MaxSettingsFileBytes);
+    const int error = old.Failure().Error;
+    if (!old && error != ENOENT && error != ENOTDIR) return Outcome::Failed(failed, error);
+    SettingsText text = TextOf(old ? std::move(*old) : std::string());
     if (!text.Valid) return Outcome::Failed(failed, EILSEQ);
     IniFile ini(std::move(text.CodePageBytes));
     ini.WriteBool(Section, OpenLastKey, options.OpenLast);

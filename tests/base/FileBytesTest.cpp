@@ -144,33 +144,28 @@ TEST_F(FileReplacementTest, ABoundedReadTakesOnlyRegularFilesAndSaysWhy) {
     }
 }
 
-// A whole-file read within a bound: the file as it is, or why not, with the system's reason. A
-// file larger than the bound is never read.
-TEST_F(FileReplacementTest, AWholeFileReadTellsMissingFromUnreadable) {
+// A bounded read tells, by the failure's errno, a file that is missing from one that is there
+// and cannot be read; a file larger than the bound is never read.
+TEST_F(FileReplacementTest, ABoundedReadTellsMissingFromUnreadable) {
     const fs::path folder = FFolder.Path();
     WriteAll(folder / "small", "0123456789");
     ASSERT_EQ(mkfifo((folder / "pipe").c_str(), 0600), 0);
-    const FileContents read = ReadFileBytes(folder / "small", 10);
-    EXPECT_EQ(read.State, FileState::Read);
-    EXPECT_EQ(read.Bytes, "0123456789");
     struct Case {
         fs::path Path;
-        FileState State;
         int Error;
     };
     const std::vector<Case> cases = {
-        {folder / "small", FileState::Unreadable, EFBIG},
-        {folder / "pipe", FileState::Unreadable, EINVAL},
-        {folder, FileState::Unreadable, EISDIR},
-        {"/proc/self/mem", FileState::Unreadable, EIO},
-        {folder / "missing", FileState::Missing, ENOENT},
-        {folder / "small" / "below", FileState::Missing, ENOTDIR},
+        {folder / "small", EFBIG},
+        {folder / "pipe", EINVAL},
+        {folder, EISDIR},
+        {"/proc/self/mem", EIO},
+        {folder / "missing", ENOENT},
+        {folder / "small" / "below", ENOTDIR},
     };
     for (const Case& c : cases) {
-        const FileContents contents = ReadFileBytes(c.Path, 9);
-        EXPECT_EQ(contents.State, c.State) << c.Path;
-        EXPECT_EQ(contents.Error, c.Error) << c.Path;
-        EXPECT_EQ(contents.Bytes, "") << c.Path;
+        const Expected<std::string> read = ReadBoundedFile(c.Path, 9);
+        EXPECT_FALSE(read) << c.Path;
+        EXPECT_EQ(read.Failure().Error, c.Error) << c.Path;
     }
 }
 

@@ -32,7 +32,6 @@ protected:
 TEST_F(FileBytesWindowsTest, AChineseNameIsReadAndReplacedThroughItsUtf8Text) {
     WriteAll(FPath, "old");
     EXPECT_EQ(ReadBoundedFile(FName, 10), "old");
-    EXPECT_EQ(ReadFileBytes(FName, 10).Bytes, "old");
     ASSERT_TRUE(ReplaceFileBytes(FName, "new"));
     EXPECT_EQ(ReadAll(FPath), "new");
     EXPECT_EQ(FolderNames(FFolder.Path()),
@@ -75,8 +74,8 @@ TEST_F(FileBytesWindowsTest, WhatIsNoPlainFileIsRefusedWithTheReason) {
     int error = 0;
     EXPECT_FALSE(ReplaceFileBytes(folder, "x", &error));
     EXPECT_EQ(error, EISDIR);
-    EXPECT_EQ(ReadFileBytes(folder, 100).State, FileState::Unreadable);
-    EXPECT_EQ(ReadFileBytes(FFolder.Path() / "missing", 100).State, FileState::Missing);
+    EXPECT_EQ(ReadBoundedFile(folder, 100).Failure().Error, EISDIR);
+    EXPECT_EQ(ReadBoundedFile(FFolder.Path() / "missing", 100).Failure().Error, ENOENT);
     for (const fs::path& path : {folder, fs::path(L"NUL")}) {
         const Expected<std::string> read = ReadBoundedFile(path, 100);
         EXPECT_FALSE(read) << path;
