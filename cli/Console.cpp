@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 
 #include <fcntl.h>
@@ -20,6 +21,13 @@
 #include "Utf8.h"
 
 namespace quillmere {
+
+namespace {
+
+// A failure the system reported, with its reason.
+Outcome Failure(int error) { return Outcome::Failed(std::strerror(error), error); }
+
+}  // namespace
 
 int BrokenPipeStatus() { return 128 + SIGPIPE; }
 
@@ -215,8 +223,8 @@ std::optional<int> TerminalWidth() {
     return std::nullopt;
 }
 
-bool WriteStandardStream(int stream, std::string_view bytes, int& error) {
-    return WriteDescriptor(stream == 2 ? STDERR_FILENO : STDOUT_FILENO, bytes, error);
+Outcome WriteStandardStream(int stream, std::string_view bytes) {
+    return WriteDescriptor(stream == 2 ? STDERR_FILENO : STDOUT_FILENO, bytes);
 }
 
 namespace {
@@ -236,59 +244,59 @@ bool ReadBytes(char* buffer, size_t size, size_t& got, int& error) {
 
 }  // namespace
 
-bool ReadStandardInput(char* buffer, size_t size, size_t& got, int& error) {
+Expected<size_t> ReadStandardInput(char* buffer, size_t size) {
+    size_t got = 0;
+    int error = 0;
     LocaleDecoder* decoder = InputDecoder();
-    if (decoder == nullptr) return ReadBytes(buffer, size, got, error);
+    if (decoder == nullptr) {
+        if (!ReadBytes(buffer, size, got, error)) return Failure(error);
+        return got;
+    }
     // A character grows by half at most as UTF-8 (two bytes of GB18030 to three), so a third of
     // the room is kept for that.
     while (DecodedInput.empty()) {
         std::string bytes(std::max<size_t>(size / 3 * 2, 1), '\0');
         size_t read = 0;
-        if (!ReadBytes(bytes.data(), bytes.size(), read, error)) return false;
+        if (!ReadBytes(bytes.data(), bytes.size(), read, error)) return Failure(error);
         bytes.resize(read);
         const bool decoded =
             decoder->Known() ? decoder->Decode(bytes, DecodedInput, read == 0) : IsValidUtf8(bytes);
-        if (!decoded) {
-            error = EILSEQ;
-            return false;
-        }
+        if (!decoded) return Failure(EILSEQ);
         if (!decoder->Known()) DecodedInput = std::move(bytes);
         if (read == 0) break;
     }
     got = std::min(size, DecodedInput.size());
     std::copy_n(DecodedInput.data(), got, buffer);
     DecodedInput.erase(0, got);
-    return true;
+    return got;
 }
 
-std::optional<int> OpenSpecialFile(const std::string& path, int& error) {
+std::optional<Expected<int>> OpenSpecialFile(const std::string& path) {
     struct stat status {};
     if (stat(path.c_str(), &status) != 0 || S_ISREG(status.st_mode) || S_ISDIR(status.st_mode)) {
         return std::nullopt;
     }
     // Nothing to replace: /dev/null, /dev/stdout or a named pipe takes the bytes as they come.
     const int descriptor = open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
-    if (descriptor < 0) error = errno;
-    return descriptor;
+    if (descriptor < 0) return Expected<int>(Failure(errno));
+    return Expected<int>(descriptor);
 }
 
-bool WriteDescriptor(int descriptor, std::string_view bytes, int& error) {
+Outcome WriteDescriptor(int descriptor, std::string_view bytes) {
     while (!bytes.empty()) {
         const ssize_t written = write(descriptor, bytes.data(), bytes.size());
         if (written < 0) {
             if (errno == EINTR) continue;
-            error = errno;
-            return false;
+            return Failure(errno);
         }
         bytes.remove_prefix(static_cast<size_t>(written));
     }
-    return true;
+    return Outcome::Done();
 }
 
-bool CloseDescriptor(int descriptor, int& error) {
-    if (close(descriptor) == 0) return true;
-    error = errno;
-    return false;
+Outcome CloseDescriptor(int descriptor) {
+    if (close(descriptor) == 0) return Outcome::Done();
+    return Failure(errno);
 }
 
 }  // namespace quillmere

@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "Outcome.h"
+
 // The command-line tool's standard streams and arguments, one implementation per system: on
 // Windows the arguments are read as UTF-16, and text shows right in a console whatever its code
 // page. The form of the text that goes to a file or pipe is OutputText's.
@@ -73,24 +75,25 @@ bool StandardOutputIsTerminal();
 // The width in columns of the terminal one of the standard streams is, where one is.
 std::optional<int> TerminalWidth();
 
+// Every failure below carries errno's value as its Error.
+
 // Writes all of `bytes` (UTF-8) to standard output or standard error (`stream` 1 or 2): shown
-// as text on a console, written as they are elsewhere. False with errno's value in `error`.
-bool WriteStandardStream(int stream, std::string_view bytes, int& error);
+// as text on a console, written as they are elsewhere.
+Outcome WriteStandardStream(int stream, std::string_view bytes);
 
 // Reads up to `size` bytes of standard input as UTF-8 (from a console's text, or from the
-// locale's character set where that is another); 0 at its end. False with errno's value in
-// `error`: EILSEQ where the input is no text in InputCharset().
-bool ReadStandardInput(char* buffer, size_t size, size_t& got, int& error);
+// locale's character set where that is another): how many, 0 at its end. EILSEQ where the input
+// is no text in InputCharset().
+Expected<size_t> ReadStandardInput(char* buffer, size_t size);
 
-// A device or pipe at `path` (UTF-8), opened for writing: the descriptor, or -1 with errno's
-// value in `error`; nullopt where a plain file, a folder or nothing is there.
-std::optional<int> OpenSpecialFile(const std::string& path, int& error);
+// A device or pipe at `path` (UTF-8), opened for writing: its descriptor, or why it could not be
+// opened; nullopt where a plain file, a folder or nothing is there.
+std::optional<Expected<int>> OpenSpecialFile(const std::string& path);
 
-// Writes all of `bytes` to a descriptor OpenSpecialFile gave; false with errno's value in
-// `error`.
-bool WriteDescriptor(int descriptor, std::string_view bytes, int& error);
+// Writes all of `bytes` to a descriptor OpenSpecialFile gave.
+Outcome WriteDescriptor(int descriptor, std::string_view bytes);
 
-// Closes such a descriptor; false with errno's value in `error`.
-bool CloseDescriptor(int descriptor, int& error);
+// Closes such a descriptor.
+Outcome CloseDescriptor(int descriptor);
 
 }  // namespace quillmere

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstring>
 #include <mutex>
 
 #include <fcntl.h>
@@ -14,6 +15,13 @@
 #include "WindowsSystem.h"
 
 namespace quillmere {
+
+namespace {
+
+// A failure the system reported, with its reason.
+Outcome Failure(int error) { return Outcome::Failed(std::strerror(error), error); }
+
+}  // namespace
 namespace {
 
 std::atomic<bool> Stopping{false};
@@ -204,37 +212,39 @@ std::optional<int> TerminalWidth() {
     return std::nullopt;
 }
 
-bool WriteStandardStream(int stream, std::string_view bytes, int& error) {
+Outcome WriteStandardStream(int stream, std::string_view bytes) {
     const std::lock_guard lock(PendingMutex);
-    return WriteHandle(StandardHandle(stream), stream == 2 ? PendingErr : PendingOut, bytes, error);
+    int error = 0;
+    if (!WriteHandle(StandardHandle(stream), stream == 2 ? PendingErr : PendingOut, bytes, error)) {
+        return Failure(error);
+    }
+    return Outcome::Done();
 }
 
-bool ReadStandardInput(char* buffer, size_t size, size_t& got, int& error) {
+Expected<size_t> ReadStandardInput(char* buffer, size_t size) {
     ThrowIfInterrupted();
     const HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
-    if (input == nullptr || input == INVALID_HANDLE_VALUE) {
-        got = 0;  // no input at all reads as an empty one
-        return true;
+    // No input at all reads as an empty one.
+    if (input == nullptr || input == INVALID_HANDLE_VALUE) return size_t{0};
+    if (IsConsole(input)) {
+        size_t got = 0;
+        int error = 0;
+        if (!ReadConsoleText(input, buffer, size, got, error)) return Failure(error);
+        return got;
     }
-    if (IsConsole(input)) return ReadConsoleText(input, buffer, size, got, error);
     DWORD read = 0;
     const DWORD want = static_cast<DWORD>(std::min<size_t>(size, 1u << 20));
     if (!ReadFile(input, buffer, want, &read, nullptr)) {
         ThrowIfInterrupted();
         // The writer of a pipe closing its end is the input's end.
         const DWORD failure = GetLastError();
-        if (failure == ERROR_BROKEN_PIPE || failure == ERROR_HANDLE_EOF) {
-            got = 0;
-            return true;
-        }
-        error = ErrnoFromWindowsError(failure);
-        return false;
+        if (failure == ERROR_BROKEN_PIPE || failure == ERROR_HANDLE_EOF) return size_t{0};
+        return Failure(ErrnoFromWindowsError(failure));
     }
-    got = read;
-    return true;
+    return size_t{read};
 }
 
-std::optional<int> OpenSpecialFile(const std::string& path, int& error) {
+std::optional<Expected<int>> OpenSpecialFile(const std::string& path) {
     // Opening changes nothing: a plain file found here is closed again and replaced whole.
     HANDLE handle =
         CreateFileW(WideFromUtf8(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
@@ -246,21 +256,25 @@ std::optional<int> OpenSpecialFile(const std::string& path, int& error) {
     }
     const int descriptor = _open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_WRONLY);
     if (descriptor < 0) {
-        error = errno;
+        const int error = errno;
         CloseHandle(handle);
+        return Expected<int>(Failure(error));
     }
-    return descriptor;
+    return Expected<int>(descriptor);
 }
 
-bool WriteDescriptor(int descriptor, std::string_view bytes, int& error) {
+Outcome WriteDescriptor(int descriptor, std::string_view bytes) {
     static std::string pending;
-    return WriteHandle(reinterpret_cast<HANDLE>(_get_osfhandle(descriptor)), pending, bytes, error);
+    int error = 0;
+    if (!WriteHandle(reinterpret_cast<HANDLE>(_get_osfhandle(descriptor)), pending, bytes, error)) {
+        return Failure(error);
+    }
+    return Outcome::Done();
 }
 
-bool CloseDescriptor(int descriptor, int& error) {
-    if (_close(descriptor) == 0) return true;
-    error = errno;
-    return false;
+Outcome CloseDescriptor(int descriptor) {
+    if (_close(descriptor) == 0) return Outcome::Done();
+    return Failure(errno);
 }
 
 }  // namespace quillmere

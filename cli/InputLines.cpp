@@ -31,14 +31,16 @@ bool InputLines::Fill() {
         FBuffer.reserve(static_cast<size_t>(FLineBound + 2 * ReadBytes));
     }
     FBuffer.resize(old + ReadBytes);
-    size_t got = 0;
-    if (int error = 0; !ReadStandardInput(FBuffer.data() + old, ReadBytes, got, error)) {
+    const Expected<size_t> read = ReadStandardInput(FBuffer.data() + old, ReadBytes);
+    if (!read) {
         FBuffer.resize(old);
+        const int error = read.Failure().Error;
         throw std::runtime_error("cannot read standard input: " +
                                  (error == EILSEQ ? "it is no " + InputCharset() +
                                                         " text, the character set of the locale"
-                                                  : std::string(std::strerror(error))));
+                                                  : read.Failure().Message));
     }
+    const size_t got = *read;
     FBuffer.resize(old + got);
     if (got == 0) FEnded = true;
     return got > 0;

@@ -17,13 +17,12 @@ constexpr size_t BufferBytes = 64u << 10;
 }  // namespace
 
 OutputFile::OutputFile(const std::string& path) : FName(path.empty() ? "standard output" : path) {
-    int error = 0;
     if (path.empty()) {
         FDescriptor = -1;  // standard output
-    } else if (const std::optional<int> special = OpenSpecialFile(path, error)) {
+    } else if (const std::optional<Expected<int>> special = OpenSpecialFile(path)) {
         // Nothing to replace: a device or a named pipe takes the bytes as they come.
-        FDescriptor = *special;
-        if (FDescriptor < 0) Fail(error);
+        if (!*special) Fail(special->Failure().Error);
+        FDescriptor = **special;
         FOwnDescriptor = true;
     } else {
         WithQuitSignalsHeld([&] {
@@ -37,8 +36,7 @@ OutputFile::OutputFile(const std::string& path) : FName(path.empty() ? "standard
 }
 
 OutputFile::~OutputFile() {
-    int error = 0;
-    if (FOwnDescriptor) (void)CloseDescriptor(FDescriptor, error);
+    if (FOwnDescriptor) (void)CloseDescriptor(FDescriptor);
     // The new file goes first, so that a quit signal never finds it unnamed.
     FReplacement.reset();
     if (!FNewFile.empty()) RemoveOnQuit(nullptr);
@@ -55,10 +53,9 @@ void OutputFile::WriteOut(std::string_view bytes) {
         if (!FReplacement->Write(bytes)) Fail(FReplacement->Error());
         return;
     }
-    int error = 0;
-    const bool written = FDescriptor < 0 ? WriteStandardStream(1, bytes, error)
-                                         : WriteDescriptor(FDescriptor, bytes, error);
-    if (!written) Fail(error);
+    const Outcome written =
+        FDescriptor < 0 ? WriteStandardStream(1, bytes) : WriteDescriptor(FDescriptor, bytes);
+    if (!written.Ok()) Fail(written.Error);
 }
 
 void OutputFile::Write(std::string_view bytes) {
@@ -89,7 +86,7 @@ void OutputFile::Commit() {
     } else if (FOwnDescriptor) {
         const int descriptor = FDescriptor;
         FOwnDescriptor = false;
-        if (int error = 0; !CloseDescriptor(descriptor, error)) Fail(error);
+        if (const Outcome closed = CloseDescriptor(descriptor); !closed.Ok()) Fail(closed.Error);
     }
 }
 

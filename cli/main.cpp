@@ -36,9 +36,8 @@ using quillmere::cli::ProgramName;
 // One line on standard error, shown right on a console; a failure to write it changes nothing.
 // Names and texts from the arguments show escaped, so that the message stays one line.
 void ReportError(const std::string& message) {
-    int error = 0;
     (void)quillmere::WriteStandardStream(
-        2, std::string(ProgramName) + ": " + quillmere::EscapeControls(message) + "\n", error);
+        2, std::string(ProgramName) + ": " + quillmere::EscapeControls(message) + "\n");
 }
 
 // A picture text larger than the bound is refused before any of it is drawn. Its measure is in
@@ -134,16 +133,15 @@ int Run(int argc, char** argv) {
     pointers.push_back(nullptr);
     const quillmere::cli::ParsedArguments parsed =
         quillmere::cli::ParseArguments(static_cast<int>(arguments.size()), pointers.data());
-    int error = 0;
     switch (parsed.End) {
         case quillmere::cli::ArgumentsEnd::UsageError:
-            (void)quillmere::WriteStandardStream(2, parsed.Text, error);
+            (void)quillmere::WriteStandardStream(2, parsed.Text);
             return 2;
         case quillmere::cli::ArgumentsEnd::Print:
             // A failure to write help or the version is an error like any other.
-            if (!quillmere::WriteStandardStream(1, parsed.Text, error)) {
-                ReportError(std::string("cannot write to standard output: ") +
-                            std::strerror(error));
+            if (const quillmere::Outcome printed = quillmere::WriteStandardStream(1, parsed.Text);
+                !printed.Ok()) {
+                ReportError("cannot write to standard output: " + printed.Message);
                 return 1;
             }
             return 0;
@@ -244,7 +242,7 @@ int Run(int argc, char** argv) {
     writeOut(encoder.Finish());
     output.Commit();
     // After the picture, so that a failure still ends with its one line.
-    if (!parsed.Warning.empty()) (void)quillmere::WriteStandardStream(2, parsed.Warning, error);
+    if (!parsed.Warning.empty()) (void)quillmere::WriteStandardStream(2, parsed.Warning);
     return 0;
 }
 
