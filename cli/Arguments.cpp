@@ -324,9 +324,8 @@ CliOptions ReadArguments(int argc, char** argv) {
 std::string Quoted(std::string_view fill) {
     constexpr size_t Shown = 24;
     if (fill.size() <= Shown) return "\"" + std::string(fill) + "\"";
-    size_t cut = Shown;
-    // Not inside a character: UTF-8's continuation bytes are 10xxxxxx.
-    while (cut > 0 && (static_cast<unsigned char>(fill[cut]) & 0xC0) == 0x80) --cut;
+    // Not inside a character.
+    const size_t cut = Shown - UnfinishedUtf8Tail(fill.substr(0, Shown));
     return "\"" + std::string(fill.substr(0, cut)) + "\"...";
 }
 

@@ -211,6 +211,11 @@ TEST(FillWidthWarning, OneLineWhileTheFillTextsDifferInWidth) {
          "quillmere-cli: warning: the fill texts differ in width (--solid \"##\" takes 2 "
          "columns, --blank \"\" 0 columns), so the rows will not line up; pair a wide "
          "fill text with a full-width blank \"　\" or two blanks\n"},
+        // A long fill text is shown up to 24 bytes, never cut inside a character.
+        {"a顶顶顶顶顶顶顶顶顶", " ",
+         "quillmere-cli: warning: the fill texts differ in width (--solid \"a顶顶顶顶顶顶顶\"... "
+         "takes 19 columns, --blank \" \" 1 column), so the rows will not line up; pair a wide "
+         "fill text with a full-width blank \"　\" or two blanks\n"},
     };
     for (const Case& c : cases) {
         const ParsedArguments parsed = Parse({"--solid", c.Solid, "--blank", c.Blank, "x"});
