@@ -108,14 +108,17 @@ add many-lines "'$cli' -o /dev/null <'$work/many-lines.txt'"
 add distinct-3000 "'$cli' -s 72 -o /dev/null <'$work/distinct-3000.txt'"
 add distinct-6000 "'$cli' -s 72 -o /dev/null <'$work/distinct-6000.txt'"
 if [ -n "${BASELINE_CLI:-}" ]; then
-    base=$BASELINE_CLI
-    add base-cjk "'$base' -s 18 <'$work/cjk.txt'"
-    add base-hi "'$base' -f 'DejaVu Sans' Hi"
-    add base-one "'$base' -o /dev/null <'$work/one-line.txt'"
-    add base-ten "'$base' -o /dev/null <'$work/ten-lines.txt'"
-    add base-many "'$base' -o /dev/null <'$work/many-lines.txt'"
-    add base-3000 "'$base' -s 72 -o /dev/null <'$work/distinct-3000.txt'"
-    add base-6000 "'$base' -s 72 -o /dev/null <'$work/distinct-6000.txt'"
+    # A face cache of its own: the two builds' answers are kept apart, and each stays warm.
+    mkdir -p "$work/base-cache"
+    base="XDG_CACHE_HOME='$work/base-cache' '$BASELINE_CLI'"
+    eval "$base -f 'DejaVu Sans' Hi" >/dev/null
+    add base-cjk "$base -s 18 <'$work/cjk.txt'"
+    add base-hi "$base -f 'DejaVu Sans' Hi"
+    add base-one "$base -o /dev/null <'$work/one-line.txt'"
+    add base-ten "$base -o /dev/null <'$work/ten-lines.txt'"
+    add base-many "$base -o /dev/null <'$work/many-lines.txt'"
+    add base-3000 "$base -s 72 -o /dev/null <'$work/distinct-3000.txt'"
+    add base-6000 "$base -s 72 -o /dev/null <'$work/distinct-6000.txt'"
 fi
 
 declare -A times
