@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <compare>
 #include <cstddef>
 #include <cstdint>
@@ -22,6 +23,42 @@ inline constexpr size_t CacheBudgetBytes = 32u << 20;
 
 // A FontSpec as the engine draws it: the face (its name, or a font file drawn from directly) and
 // its em height in pixels. Each public call works it out once, at its start, and hands it down.
+// The size of a picture text as its blocks are added in order, at most `pixelBytes` a pixel:
+// each block's rows of pixels, side by side with the separator before each row, and a line
+// break after each line. Sizes past what 64 bits hold stay at UINT64_MAX.
+class PictureMeasure final {
+public:
+    PictureMeasure(bool horizontal, uint64_t pixelBytes)
+        : FHorizontal(horizontal), FPixelBytes(pixelBytes) {}
+
+    void Add(int width, int height) {
+        if (height <= 0) return;  // an empty block adds nothing, not even a separator
+        const uint64_t separator = FHorizontal ? BlockSeparator.size() : 0;
+        const uint64_t row = Sum(Product(static_cast<uint64_t>(width), FPixelBytes), separator);
+        const auto rows = static_cast<uint64_t>(height);
+        FBytes = Sum(FBytes, Product(row, rows));
+        FLines = FHorizontal ? std::max(FLines, rows) : FLines + rows;
+    }
+
+    uint64_t Bytes() const { return Sum(FBytes, FLines); }  // with the line breaks
+    uint64_t Lines() const { return FLines; }
+
+private:
+    static uint64_t Sum(uint64_t a, uint64_t b) {
+        uint64_t sum = 0;
+        return __builtin_add_overflow(a, b, &sum) ? UINT64_MAX : sum;
+    }
+    static uint64_t Product(uint64_t a, uint64_t b) {
+        uint64_t product = 0;
+        return __builtin_mul_overflow(a, b, &product) ? UINT64_MAX : product;
+    }
+
+    bool FHorizontal;
+    uint64_t FPixelBytes;
+    uint64_t FBytes = 0;
+    uint64_t FLines = 0;
+};
+
 struct SizedFace {
     std::string Name;
     std::string File;

@@ -18,16 +18,6 @@ namespace {
 // The sink gets pieces of about this size.
 constexpr size_t SliceBytes = 1u << 20;
 
-uint64_t AddBounded(uint64_t a, uint64_t b) {
-    uint64_t sum = 0;
-    return __builtin_add_overflow(a, b, &sum) ? UINT64_MAX : sum;
-}
-
-uint64_t MultiplyBounded(uint64_t a, uint64_t b) {
-    uint64_t product = 0;
-    return __builtin_mul_overflow(a, b, &product) ? UINT64_MAX : product;
-}
-
 // Collects picture text and hands it to the sink a slice at a time.
 class SliceWriter final {
 public:
@@ -127,8 +117,7 @@ PackedCells& PictureTextEngine::Impl::PackedFor(const SizedFace& face) {
 OutputSize PictureTextEngine::EstimateOutput(bool horizontal, std::string_view text,
                                              const FontSpec& font, const FillTexts& fill) {
     const SizedFace face = SizedFaceOf(font);
-    const uint64_t pixelBytes = std::max(fill.SolidText.size(), fill.BlankText.size());
-    const uint64_t separatorBytes = horizontal ? BlockSeparator.size() : 0;
+    PictureMeasure measure(horizontal, std::max(fill.SolidText.size(), fill.BlankText.size()));
     // Every distinct character sized once, then the characters summed in order.
     const std::u32string characters = DecodeUtf8(text);
     std::unordered_map<char32_t, uint32_t> indexOf;
@@ -137,17 +126,13 @@ OutputSize PictureTextEngine::EstimateOutput(bool horizontal, std::string_view t
         if (indexOf.try_emplace(character, distinct.size()).second) distinct.push_back(character);
     }
     const std::vector<CellSize> cells = FImpl->SizeAll(distinct, face);
-    OutputSize size;
     for (char32_t character : characters) {
         const CellSize cell = cells[indexOf.find(character)->second];
-        if (cell.Height <= 0) continue;  // an empty block adds nothing, not even a separator
-        const uint64_t rowBytes = AddBounded(
-            MultiplyBounded(static_cast<uint64_t>(cell.Width), pixelBytes), separatorBytes);
-        size.Bytes = AddBounded(size.Bytes, MultiplyBounded(rowBytes, cell.Height));
-        const auto rows = static_cast<uint64_t>(cell.Height);
-        size.Lines = horizontal ? std::max(size.Lines, rows) : size.Lines + rows;
+        measure.Add(cell.Width, cell.Height);
     }
-    size.Bytes = AddBounded(size.Bytes, size.Lines);  // the line breaks
+    OutputSize size;
+    size.Bytes = measure.Bytes();
+    size.Lines = measure.Lines();
     return size;
 }
 

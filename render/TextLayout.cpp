@@ -175,24 +175,10 @@ LaidOutText::LaidOutText(PackedCells& packed, bool horizontal, bool trim,
 }
 
 size_t LaidOutText::MostBytes(size_t pixelBytes) const {
-    const auto add = [](size_t a, size_t b) {
-        size_t sum = 0;
-        return __builtin_add_overflow(a, b, &sum) ? SIZE_MAX : sum;
-    };
-    const auto multiply = [](size_t a, size_t b) {
-        size_t product = 0;
-        return __builtin_mul_overflow(a, b, &product) ? SIZE_MAX : product;
-    };
-    const size_t separator = FHorizontal ? BlockSeparator.size() : 0;
-    size_t bytes = 0, lines = 0;
-    for (uint32_t index : FSequence) {
-        const PackedCells::Cell& cell = *FCellOf[index];
-        const auto width = static_cast<size_t>(cell.Width);
-        const auto height = static_cast<size_t>(cell.Height);
-        bytes = add(bytes, multiply(height, add(multiply(width, pixelBytes), separator)));
-        lines = FHorizontal ? std::max(lines, height) : lines + height;
-    }
-    return add(bytes, lines);
+    PictureMeasure measure(FHorizontal, pixelBytes);
+    for (uint32_t index : FSequence) measure.Add(FCellOf[index]->Width, FCellOf[index]->Height);
+    const uint64_t bytes = measure.Bytes();
+    return bytes > SIZE_MAX ? SIZE_MAX : static_cast<size_t>(bytes);
 }
 
 bool LaidOutText::ForEachLine(const LineSink& line) const {
