@@ -8,6 +8,14 @@ constexpr char32_t Replacement = 0xFFFD;
 
 bool IsContinuation(unsigned char byte) { return (byte & 0xC0) == 0x80; }
 
+// The bytes a sequence takes by its lead byte; 1 for a byte that leads no sequence.
+size_t LengthByLead(unsigned char lead) {
+    if (lead >= 0xC2 && lead <= 0xDF) return 2;
+    if (lead >= 0xE0 && lead <= 0xEF) return 3;
+    if (lead >= 0xF0 && lead <= 0xF4) return 4;
+    return 1;
+}
+
 struct TakenCharacter {
     Utf8Sequence Sequence;
     bool Valid = false;
@@ -73,15 +81,7 @@ std::u32string DecodeUtf8(std::string_view text) {
 }
 
 size_t Utf8SequenceSpan(std::string_view text) {
-    const auto lead = static_cast<unsigned char>(text[0]);
-    size_t length = 1;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4;
-    }
+    const size_t length = LengthByLead(static_cast<unsigned char>(text[0]));
     if (length > text.size()) return 1;
     for (size_t i = 1; i < length; ++i) {
         if (!IsContinuation(static_cast<unsigned char>(text[i]))) return 1;
@@ -115,25 +115,17 @@ void AppendUtf8(std::string& out, char32_t c) {
     }
 }
 
-// Valid text, and only valid text, comes back the same from decoding and encoding again: every
-// fault turns into U+FFFD, which is three bytes no fault consists of.
 size_t UnfinishedUtf8Tail(std::string_view text) {
     for (size_t back = 1; back <= 3 && back <= text.size(); ++back) {
         const auto byte = static_cast<unsigned char>(text[text.size() - back]);
-        if ((byte & 0xC0) == 0x80) continue;  // a continuation byte: look further back
-        size_t length = 1;
-        if (byte >= 0xC2 && byte <= 0xDF) {
-            length = 2;
-        } else if (byte >= 0xE0 && byte <= 0xEF) {
-            length = 3;
-        } else if (byte >= 0xF0 && byte <= 0xF4) {
-            length = 4;
-        }
-        return length > back ? back : 0;
+        if (IsContinuation(byte)) continue;  // look further back for the lead byte
+        return LengthByLead(byte) > back ? back : 0;
     }
     return 0;
 }
 
+// Valid text, and only valid text, comes back the same from decoding and encoding again: every
+// fault turns into U+FFFD, which is three bytes no fault consists of.
 bool IsValidUtf8(std::string_view text) {
     std::string again;
     again.reserve(text.size());
