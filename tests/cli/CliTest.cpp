@@ -21,6 +21,7 @@
 
 #include "BrokenFonts.h"
 #include "CliFixture.h"
+#include "FontCut.h"
 #include "ScopedEnvironment.h"
 #include "SettingsSection.h"
 #include "TempFolder.h"
@@ -964,11 +965,10 @@ TEST_F(CliTest, AGb18030LocaleGivesTextInItsCharacterSet) {
     }
 }
 
-// A font file cut short while the tool draws from it (a new version copied over it in place)
-// never ends the tool with a signal, for a font file and for a face that fontconfig found alike.
-// What the tool read of the file before the cut (all of a small file) it draws on from; a glyph it
-// has still to read ends it with one line that names the file.
-// A face that fontconfig found, cut short while in use (ToolLimitsTest.cpp cuts a font file).
+// A face that fontconfig found, cut short while the tool draws from it (a new version copied over
+// it in place), never ends the tool with a signal (ToolLimitsTest.cpp cuts a font file). What the
+// tool read of the file before the cut (all of a small file) it draws on from; a glyph it has
+// still to read ends it with one line that names the file.
 TEST_F(CliTest, AFaceCutShortWhileInUseNeverEndsTheToolWithASignal) {
     struct Case {
         const char* Name;
@@ -998,36 +998,15 @@ TEST_F(CliTest, AFaceCutShortWhileInUseNeverEndsTheToolWithASignal) {
         const std::string first = Run(withText("A")).Out;
         const std::string second = Run(withText(c.Second)).Out;
         ASSERT_FALSE(first.empty());
-        int in[2];
-        int out[2];
-        ASSERT_EQ(pipe(in), 0);
-        ASSERT_EQ(pipe(out), 0);
-        const pid_t child = fork();
-        if (child == 0) {
-            const int errFd = open((FDir / "stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-            dup2(in[0], 0), dup2(out[1], 1), dup2(errFd, 2);
-            close(in[1]), close(out[0]);
-            ExecTool(args);
-        }
-        close(in[0]), close(out[1]);
-        const auto readUpTo = [&out](std::size_t size) { return ReadUpTo(out[0], size); };
-        ASSERT_EQ(write(in[1], "A\n", 2), 2);
-        EXPECT_EQ(readUpTo(first.size()), first);
-        // Cut in place, as a copy over the file begins: every byte of it is gone.
-        ASSERT_EQ(truncate(font.c_str(), 0), 0);
-        const std::string line = c.Second + "\n";
-        ASSERT_EQ(write(in[1], line.data(), line.size()), ssize_t(line.size()));
-        close(in[1]);
-        EXPECT_EQ(readUpTo(second.size() + 1), c.DrawnOn ? second : "");
-        close(out[0]);
-        int status = 0;
-        waitpid(child, &status, 0);
-        ASSERT_TRUE(WIFEXITED(status)) << status;
-        EXPECT_EQ(WEXITSTATUS(status), c.DrawnOn ? 0 : 1);
-        EXPECT_EQ(ReadAll(FDir / "stderr"),
-                  c.DrawnOn ? ""
-                            : "quillmere-cli: cannot draw with the font file '" + font.string() +
-                                  "': it was cut short while in use\n");
+        const quillmere::test::FontCutRun run = quillmere::test::RunCuttingTheFont(
+            QUILLMERE_CLI, args, font, first.size(), c.Second, folder.Path());
+        EXPECT_TRUE(run.FirstInTime);
+        ASSERT_FALSE(run.Cut) << run.Cut.message();
+        EXPECT_EQ(run.Status, c.DrawnOn ? 0 : 1);
+        EXPECT_EQ(run.Out, c.DrawnOn ? first + second : first);
+        EXPECT_EQ(run.Err, c.DrawnOn ? ""
+                                     : "quillmere-cli: cannot draw with the font file '" +
+                                           font.string() + "': it was cut short while in use\n");
         setenv("FONTCONFIG_FILE", QUILLMERE_TEST_FONTS_CONF, 1);
     }
 }

@@ -8,14 +8,13 @@
 
 #include <gtest/gtest.h>
 #include <algorithm>
-#include <chrono>
 #include <filesystem>
 #include <string>
 #include <system_error>
-#include <thread>
 #include <vector>
 
 #include "ChildProcess.h"
+#include "FontCut.h"
 #include "TempFolder.h"
 
 namespace {
@@ -38,17 +37,6 @@ std::vector<std::string> GridArgs(std::vector<std::string> more) {
         "72",          "--blank",         ".",      "--encoding", "utf-8"};
     args.insert(args.end(), more.begin(), more.end());
     return args;
-}
-
-// Whether `condition` held within ten seconds.
-template <typename Condition>
-bool WaitUntil(Condition condition) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > end) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return true;
 }
 
 class ToolLimits : public ::testing::Test {
@@ -168,29 +156,18 @@ TEST_F(ToolLimits, AFontFileCutShortWhileInUseNeverEndsTheTool) {
         const std::string first = Run(withText("A")).Out;
         const std::string second = Run(withText(c.Second)).Out;
         ASSERT_FALSE(first.empty());
-        const fs::path out = FStreams.Path() / "cut-stdout";
-        const fs::path err = FStreams.Path() / "cut-stderr";
-        int status = -1;
-        std::error_code cut;
-        {
-            ChildProcess child(Tool, args, out, err);
-            ASSERT_TRUE(child.Started());
-            ASSERT_TRUE(child.Write("A\n"));
-            EXPECT_TRUE(WaitUntil([&] { return ReadAll(out).size() >= first.size(); }));
-            // Cut in place, as a copy over the file begins: every byte of it is gone.
-            fs::resize_file(font, 0, cut);
-            child.Write(c.Second + "\n");
-            status = child.Wait();
-        }
+        const quillmere::test::FontCutRun run = quillmere::test::RunCuttingTheFont(
+            Tool, args, font, first.size(), c.Second, FStreams.Path());
+        EXPECT_TRUE(run.FirstInTime);
 #ifndef _WIN32
-        ASSERT_FALSE(cut) << cut.message();
+        ASSERT_FALSE(run.Cut) << run.Cut.message();
 #endif
-        const bool drawnOn = cut || c.DrawnOn;
-        EXPECT_EQ(status, drawnOn ? 0 : 1);
-        EXPECT_EQ(ReadAll(out), drawnOn ? first + second : first);
-        EXPECT_EQ(ReadAll(err), drawnOn ? ""
-                                        : "quillmere-cli: cannot draw with the font file '" +
-                                              font.string() + "': it was cut short while in use\n");
+        const bool drawnOn = run.Cut || c.DrawnOn;
+        EXPECT_EQ(run.Status, drawnOn ? 0 : 1);
+        EXPECT_EQ(run.Out, drawnOn ? first + second : first);
+        EXPECT_EQ(run.Err, drawnOn ? ""
+                                   : "quillmere-cli: cannot draw with the font file '" +
+                                         font.string() + "': it was cut short while in use\n");
     }
 }
 
