@@ -77,6 +77,27 @@ start_and_close() {
     wait "$pid" || true
 }
 
+# Starts and closes the window installed in a folder (`where` tells it in a failure): an installed
+# window keeps its settings in %APPDATA%\Quillmere and writes nothing beside itself.
+check_installed_window() {
+    local folder=$1 where=$2
+    if start_and_close "$folder/quillmere.exe"; then
+        [ -f "$app_data/Quillmere.ini" ] ||
+            fail "the window installed $where kept no settings in %APPDATA%\\Quillmere"
+        [ ! -e "$folder/Quillmere.ini" ] || fail "the window installed $where wrote beside itself"
+    else
+        fail "the window installed $where did not start and close"
+    fi
+}
+
+# Uninstalls silently from a folder, which must be gone afterwards.
+uninstall_from() {
+    local folder=$1
+    "$run" "$folder/uninstall.exe" /S
+    "$wineserver" -w
+    [ ! -e "$folder" ] || fail "the uninstaller left $(find "$folder" | head -5)"
+}
+
 echo "== $zip"
 listing=$(unzip -Z1 "$zip")
 for expected in quillmere.exe quillmere-cli.exe Qt6Core.dll Qt6Gui.dll Qt6Widgets.dll \
@@ -125,15 +146,8 @@ rm -rf "$program_files" "$app_data"
 [ -f "$start_menu" ] || fail "the installer made no Start-menu entry"
 "$run" reg.exe query "$key" /v UninstallString >/dev/null 2>&1 ||
     fail "the installer registered no uninstaller"
-if start_and_close "$program_files/quillmere.exe"; then
-    [ -f "$app_data/Quillmere.ini" ] || fail "the installed window kept no settings in %APPDATA%\\Quillmere"
-    [ ! -e "$program_files/Quillmere.ini" ] || fail "the installed window wrote into Program Files"
-else
-    fail "the installed window did not start and close"
-fi
-"$run" "$program_files/uninstall.exe" /S
-"$wineserver" -w
-[ ! -e "$program_files" ] || fail "the uninstaller left $(find "$program_files" | head -5)"
+check_installed_window "$program_files" "into Program Files"
+uninstall_from "$program_files"
 [ ! -e "$start_menu" ] || fail "the uninstaller left the Start-menu entry"
 if "$run" reg.exe query "$key" >/dev/null 2>&1; then
     fail "the uninstaller left its registration"
@@ -152,16 +166,8 @@ rm -rf "$WINEPREFIX/drive_c/软件"
 size=$("$run" reg.exe query "$key" /v EstimatedSize 2>/dev/null | tr -d '\r' |
     awk '$1 == "EstimatedSize" { print $3 }')
 [ -n "$size" ] && [ $((size)) -gt 1024 ] || fail "the installer registered no size (got '$size')"
-if start_and_close "$chosen/quillmere.exe"; then
-    [ -f "$app_data/Quillmere.ini" ] ||
-        fail "the window installed outside Program Files kept no settings in %APPDATA%\\Quillmere"
-    [ ! -e "$chosen/Quillmere.ini" ] || fail "the window installed outside Program Files wrote beside itself"
-else
-    fail "the window installed outside Program Files did not start and close"
-fi
-"$run" "$chosen/uninstall.exe" /S
-"$wineserver" -w
-[ ! -e "$chosen" ] || fail "the uninstaller left $(find "$chosen" | head -5)"
+check_installed_window "$chosen" "outside Program Files"
+uninstall_from "$chosen"
 rm -rf "$app_data" "$WINEPREFIX/drive_c/软件"
 
 if [ "$failures" -ne 0 ]; then
