@@ -990,24 +990,16 @@ TEST_F(CliTest, AFaceCutShortWhileInUseNeverEndsTheToolWithASignal) {
         const std::vector<std::string> args = {"--size",  "10", "--dpi",  "72",
                                                "--blank", ".",  "--font", c.Family};
         fs::copy_file(c.Font, font);
-        const auto withText = [&args](const std::string& text) {
-            std::vector<std::string> all = args;
-            all.push_back(text);
-            return all;
-        };
-        const std::string first = Run(withText("A")).Out;
-        const std::string second = Run(withText(c.Second)).Out;
-        ASSERT_FALSE(first.empty());
-        const quillmere::test::FontCutRun run = quillmere::test::RunCuttingTheFont(
-            QUILLMERE_CLI, args, font, first.size(), c.Second, folder.Path());
+        const quillmere::test::FontCutRun run =
+            quillmere::test::RunCuttingTheFont(QUILLMERE_CLI, args, font, c.Second, folder.Path());
+        ASSERT_FALSE(run.First.empty());
         EXPECT_TRUE(run.FirstInTime);
         ASSERT_FALSE(run.Cut) << run.Cut.message();
         EXPECT_EQ(run.Status, c.DrawnOn ? 0 : 1);
-        EXPECT_EQ(run.Out, c.DrawnOn ? first + second : first);
+        EXPECT_EQ(run.Out, c.DrawnOn ? run.First + run.Second : run.First);
         EXPECT_EQ(run.Err, c.DrawnOn ? ""
                                      : "quillmere-cli: cannot draw with the font file '" +
                                            font.string() + "': it was cut short while in use\n");
-        setenv("FONTCONFIG_FILE", QUILLMERE_TEST_FONTS_CONF, 1);
     }
 }
 

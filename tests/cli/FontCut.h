@@ -16,6 +16,8 @@
 namespace quillmere::test {
 
 struct FontCutRun {
+    std::string First;  // the pictures of "A" and of the second line, drawn before the cut
+    std::string Second;
     bool FirstInTime = false;  // the picture of the first line came out within ten seconds
     std::error_code Cut;       // why the file could not be cut, where it could not
     int Status = -1;
@@ -23,17 +25,25 @@ struct FontCutRun {
     std::string Err;
 };
 
-// Runs `tool` with `args` and gives it the line "A". Once `firstBytes` of its output (the picture
-// of "A") are out, cuts `font` to nothing in place, as a copy over it begins, gives it `second`
-// as a line and ends its input. Its output and errors are kept in `folder`.
+// Draws "A" and `second` with `tool` and `args` first, each a run of its own. Then runs `tool`
+// with `args` and gives it the line "A"; once its picture is out, cuts `font` to nothing in
+// place, as a copy over it begins, gives it `second` as a line and ends its input. Output and
+// errors are kept in `folder`.
 inline FontCutRun RunCuttingTheFont(const std::filesystem::path& tool,
                                     const std::vector<std::string>& args,
-                                    const std::filesystem::path& font, size_t firstBytes,
-                                    const std::string& second,
+                                    const std::filesystem::path& font, const std::string& second,
                                     const std::filesystem::path& folder) {
+    const auto drawn = [&](const std::string& text) {
+        std::vector<std::string> all = args;
+        all.push_back(text);
+        return RunChild(tool, all, "", folder).Out;
+    };
+    FontCutRun run;
+    run.First = drawn("A");
+    run.Second = drawn(second);
+    const size_t firstBytes = run.First.size();
     const std::filesystem::path out = folder / "cut-stdout";
     const std::filesystem::path err = folder / "cut-stderr";
-    FontCutRun run;
     {
         ChildProcess child(tool, args, out, err);
         if (!child.Started()) return run;

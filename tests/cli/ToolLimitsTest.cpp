@@ -148,23 +148,16 @@ TEST_F(ToolLimits, AFontFileCutShortWhileInUseNeverEndsTheTool) {
         fs::copy_file(c.Font, font);
         const std::vector<std::string> args = {"--size",  "10", "--dpi",       "72",
                                                "--blank", ".",  "--font-file", font.string()};
-        const auto withText = [&args](const std::string& text) {
-            std::vector<std::string> all = args;
-            all.push_back(text);
-            return all;
-        };
-        const std::string first = Run(withText("A")).Out;
-        const std::string second = Run(withText(c.Second)).Out;
-        ASSERT_FALSE(first.empty());
-        const quillmere::test::FontCutRun run = quillmere::test::RunCuttingTheFont(
-            Tool, args, font, first.size(), c.Second, FStreams.Path());
+        const quillmere::test::FontCutRun run =
+            quillmere::test::RunCuttingTheFont(Tool, args, font, c.Second, FStreams.Path());
+        ASSERT_FALSE(run.First.empty());
         EXPECT_TRUE(run.FirstInTime);
 #ifndef _WIN32
         ASSERT_FALSE(run.Cut) << run.Cut.message();
 #endif
         const bool drawnOn = run.Cut || c.DrawnOn;
         EXPECT_EQ(run.Status, drawnOn ? 0 : 1);
-        EXPECT_EQ(run.Out, drawnOn ? first + second : first);
+        EXPECT_EQ(run.Out, drawnOn ? run.First + run.Second : run.First);
         EXPECT_EQ(run.Err, drawnOn ? ""
                                    : "quillmere-cli: cannot draw with the font file '" +
                                          font.string() + "': it was cut short while in use\n");

@@ -1,15 +1,7 @@
 #include "SkinsDown.h"
 
-#ifndef _WIN32
-#include <unistd.h>
-#endif
-
 #include <algorithm>
-#include <cerrno>
-#include <chrono>
-#include <cstring>
 #include <functional>
-#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -17,25 +9,16 @@
 
 #include <QApplication>
 #include <QCheckBox>
-#include <QElapsedTimer>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTest>
-#include <QTimer>
 
-#include "BackgroundJob.h"
-#ifndef _WIN32
-#include "MountedTmpfs.h"
-#endif
-#include "FacesDrawing.h"
 #include "NamedChild.h"
 #include "QStringPrinter.h"
-#include "SkinData.h"
 #include "SkinServer.h"
 #include "SkinsDownFixture.h"
-#include "TestSystem.h"
 
 namespace {
 

@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
-#include <cstring>
 #include <functional>
 #include <tuple>
 #include <utility>
@@ -17,23 +16,18 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QCheckBox>
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
-#include <QScrollBar>
 #include <QTest>
-#include <QTimer>
 
 #include "BackgroundJob.h"
 #ifndef _WIN32
 #include "MountedTmpfs.h"
 #endif
 #include "FacesDrawing.h"
-#include "NamedChild.h"
 #include "QStringPrinter.h"
-#include "SkinData.h"
 #include "SkinServer.h"
 #include "SkinsDownFixture.h"
 #include "TestSystem.h"
